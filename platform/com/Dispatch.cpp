@@ -1,0 +1,186 @@
+#include "platform/com/Dispatch.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <QMetaMethod>
+#include <QMetaObject>
+
+namespace platform::com {
+
+namespace {
+
+bool sameName(const QByteArray& a, const char* b) { return qstricmp(a.constData(), b) == 0; }
+
+// Converts `in` to the parameter's type; storage keeps the value alive for the call.
+bool convertArg(const QVariant& in, QMetaType type, QVariant& storage)
+{
+    if (type.id() == QMetaType::QVariant) {
+        storage = in;
+        return true;
+    }
+    if (type.flags().testFlag(QMetaType::PointerToQObject)) {
+        QObject* o = in.isValid() ? qvariant_cast<QObject*>(in) : nullptr;
+        if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject()))
+            return false;
+        storage = QVariant(type, &o);
+        return true;
+    }
+    storage = in;
+    if (!storage.isValid()) {
+        storage = QVariant(type);
+        return true;
+    }
+    if (storage.metaType() == type)
+        return true;
+    return storage.convert(type);
+}
+
+} // namespace
+
+CallResult callByName(QObject* target, const char* name, const QVariantList& args)
+{
+    CallResult r;
+    if (!target) {
+        r.error = QStringLiteral("no object");
+        return r;
+    }
+    if (args.size() > 10) {
+        r.error = QStringLiteral("too many arguments");
+        return r;
+    }
+    const QMetaObject* mo = target->metaObject();
+    for (int i = mo->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.access() != QMetaMethod::Public || m.methodType() == QMetaMethod::Signal ||
+            m.methodType() == QMetaMethod::Constructor)
+            continue;
+        if (!sameName(m.name(), name) || m.parameterCount() != args.size())
+            continue;
+
+        std::vector<QVariant> storage(size_t(args.size()));
+        bool convertible = true;
+        for (int p = 0; p < args.size(); ++p) {
+            if (!convertArg(args.at(p), m.parameterMetaType(p), storage[size_t(p)])) {
+                convertible = false;
+                break;
+            }
+        }
+        if (!convertible)
+            continue;
+
+        std::array<QGenericArgument, 10> ga{};
+        for (int p = 0; p < args.size(); ++p) {
+            QVariant& v = storage[size_t(p)];
+            ga[size_t(p)] = QGenericArgument(m.parameterMetaType(p).name(),
+                                             m.parameterMetaType(p).id() == QMetaType::QVariant
+                                                 ? static_cast<const void*>(&v)
+                                                 : v.constData());
+        }
+        QVariant ret;
+        QGenericReturnArgument gr;
+        if (m.returnMetaType().isValid() && m.returnMetaType().id() != QMetaType::Void) {
+            if (m.returnMetaType().id() == QMetaType::QVariant) {
+                gr = QGenericReturnArgument("QVariant", &ret);
+            } else {
+                ret = QVariant(m.returnMetaType());
+                gr = QGenericReturnArgument(m.returnMetaType().name(), ret.data());
+            }
+        }
+        const bool invoked = m.invoke(target, Qt::DirectConnection, gr, ga[0], ga[1], ga[2], ga[3],
+                                      ga[4], ga[5], ga[6], ga[7], ga[8], ga[9]);
+        if (!invoked) {
+            r.error = QStringLiteral("%1 could not be called").arg(QLatin1String(name));
+            return r;
+        }
+        r.ok = true;
+        r.value = ret;
+        return r;
+    }
+    r.error = QStringLiteral("%1 has no member %2 taking %3 argument(s)")
+                  .arg(QLatin1String(mo->className()), QLatin1String(name))
+                  .arg(args.size());
+    return r;
+}
+
+QVariant propertyByName(const QObject* target, const char* name, bool* found)
+{
+    if (found)
+        *found = false;
+    if (!target)
+        return {};
+    const QMetaObject* mo = target->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (qstricmp(p.name(), name) == 0) {
+            if (found)
+                *found = true;
+            return p.read(target);
+        }
+    }
+    return {};
+}
+
+bool setPropertyByName(QObject* target, const char* name, const QVariant& value)
+{
+    if (!target)
+        return false;
+    const QMetaObject* mo = target->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (qstricmp(p.name(), name) == 0)
+            return p.isWritable() && p.write(target, value);
+    }
+    return false;
+}
+
+namespace {
+
+// Receives any signal and hands its arguments on as variants.
+class SignalRelay : public QObject {
+public:
+    SignalRelay(QObject* parent, QMetaMethod signal, std::function<void(const QVariantList&)> h)
+        : QObject(parent), m_signal(signal), m_handler(std::move(h))
+    {
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void** argv) override
+    {
+        id = QObject::qt_metacall(call, id, argv);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+            return id;
+        if (id == 0) {
+            QVariantList args;
+            for (int p = 0; p < m_signal.parameterCount(); ++p)
+                args << QVariant(m_signal.parameterMetaType(p), argv[p + 1]);
+            m_handler(args);
+        }
+        return id - 1;
+    }
+
+private:
+    QMetaMethod m_signal;
+    std::function<void(const QVariantList&)> m_handler;
+};
+
+} // namespace
+
+bool connectByName(QObject* source, const char* signalName,
+                   std::function<void(const QVariantList&)> handler, QObject* context)
+{
+    if (!source || !context)
+        return false;
+    const QMetaObject* mo = source->metaObject();
+    for (int i = 0; i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.methodType() != QMetaMethod::Signal || !sameName(m.name(), signalName))
+            continue;
+        auto* relay = new SignalRelay(context, m, std::move(handler));
+        const int slotIndex = relay->metaObject()->methodCount();
+        return QMetaObject::connect(source, i, relay, slotIndex, Qt::DirectConnection);
+    }
+    return false;
+}
+
+} // namespace platform::com

@@ -1,0 +1,71 @@
+#include "platform/core/Paths.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform::paths {
+
+namespace {
+
+QString envPath(const char* name)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString() : QDir::cleanPath(v);
+}
+
+QString homeChild(const char* child)
+{
+    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + QLatin1String(child));
+}
+
+} // namespace
+
+QString configDir()
+{
+    QString base = envPath("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = homeChild(".config");
+    return base + QStringLiteral("/ardovan");
+}
+
+QString runtimeDir()
+{
+    QString dir = envPath("XDG_RUNTIME_DIR");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/ardovan-runtime-") + QString::number(getuid());
+    return dir;
+}
+
+QString programDir()
+{
+    const QString explicitHome = envPath("ARDOVAN_HOME");
+    if (!explicitHome.isEmpty())
+        return explicitHome;
+    QString base = envPath("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = homeChild(".local/share");
+    return base + QStringLiteral("/ardovan");
+}
+
+QString messengerDir()
+{
+    const QString explicitHome = envPath("TELVORA_HOME");
+    if (!explicitHome.isEmpty())
+        return explicitHome;
+    return programDir() + QStringLiteral("/Telvora");
+}
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+bool ensureDir(const QString& path) { return QDir().mkpath(path); }
+
+} // namespace platform::paths

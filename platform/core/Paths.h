@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Where things live at run time. Every folder can be moved by the environment, which is how
+// tests keep away from the user's real home.
+namespace platform::paths {
+
+// $XDG_CONFIG_HOME/ardovan: settings, the class registry, the key file.
+QString configDir();
+// $XDG_RUNTIME_DIR (falls back to a per-user folder in the temporary directory).
+QString runtimeDir();
+// The host's program folder: $ARDOVAN_HOME, else $XDG_DATA_HOME/ardovan.
+QString programDir();
+// The messenger's folder: $TELVORA_HOME, else <program folder>/Telvora.
+QString messengerDir();
+// Folder of the running executable (where regsvr, the plug-ins and resources sit after a build).
+QString executableDir();
+
+// Creates the folder (and its parents) when missing; false when that is impossible.
+bool ensureDir(const QString& path);
+
+} // namespace platform::paths

@@ -1,0 +1,188 @@
+#include "platform/registry/RegistryStore.h"
+
+#include "platform/core/Paths.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace platform {
+
+namespace {
+
+QHash<QString, std::weak_ptr<RegistryStore>>& cache()
+{
+    static QHash<QString, std::weak_ptr<RegistryStore>> stores;
+    return stores;
+}
+
+// Keeps the last store of each file alive while nothing else holds it, so repeated short-lived
+// readers do not reread the file every time.
+QHash<QString, std::shared_ptr<RegistryStore>>& pinned()
+{
+    static QHash<QString, std::shared_ptr<RegistryStore>> stores;
+    return stores;
+}
+
+} // namespace
+
+std::shared_ptr<RegistryStore> RegistryStore::open(const QString& application)
+{
+    QString safe = application;
+    for (QChar& c : safe)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    const QString path = paths::configDir() + QStringLiteral("/registry/") + safe + QStringLiteral(".json");
+    if (auto existing = cache().value(path).lock())
+        return existing;
+    auto store = std::make_shared<RegistryStore>(application, path);
+    cache().insert(path, store);
+    pinned().insert(path, store);
+    return store;
+}
+
+void RegistryStore::resetCache()
+{
+    cache().clear();
+    pinned().clear();
+}
+
+RegistryStore::RegistryStore(const QString& application, const QString& path)
+    : m_application(application), m_path(path)
+{
+    load();
+}
+
+void RegistryStore::load()
+{
+    m_sections.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject())
+        return;
+    // Stored as an array of sections so that names keep their exact spelling.
+    const QJsonArray sections = doc.object().value(QStringLiteral("sections")).toArray();
+    for (const QJsonValue& sv : sections) {
+        const QJsonObject so = sv.toObject();
+        Section s;
+        s.name = so.value(QStringLiteral("name")).toString();
+        const QJsonArray values = so.value(QStringLiteral("values")).toArray();
+        for (const QJsonValue& kv : values) {
+            const QJsonArray pair = kv.toArray();
+            if (pair.size() != 2)
+                continue;
+            const QString key = pair.at(0).toString();
+            s.keys.insert(key.toLower(), Entry{key, pair.at(1).toString()});
+        }
+        m_sections.insert(s.name.toLower(), s);
+    }
+}
+
+bool RegistryStore::save()
+{
+    if (!paths::ensureDir(m_path.left(m_path.lastIndexOf(QLatin1Char('/')))))
+        return false;
+    QJsonArray sections;
+    for (const Section& s : std::as_const(m_sections)) {
+        QJsonArray values;
+        for (const Entry& e : s.keys)
+            values.append(QJsonArray{e.name, e.value});
+        QJsonObject so;
+        so.insert(QStringLiteral("name"), s.name);
+        so.insert(QStringLiteral("values"), values);
+        sections.append(so);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("application"), m_application);
+    root.insert(QStringLiteral("sections"), sections);
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return f.commit();
+}
+
+QString RegistryStore::read(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const auto s = m_sections.constFind(section.toLower());
+    if (s == m_sections.constEnd())
+        return defaultValue;
+    const auto e = s->keys.constFind(key.toLower());
+    return e == s->keys.constEnd() ? defaultValue : e->value;
+}
+
+bool RegistryStore::contains(const QString& section, const QString& key) const
+{
+    const auto s = m_sections.constFind(section.toLower());
+    return s != m_sections.constEnd() && s->keys.contains(key.toLower());
+}
+
+bool RegistryStore::write(const QString& section, const QString& key, const QString& value)
+{
+    const auto before = m_sections;
+    Section& s = m_sections[section.toLower()];
+    if (s.name.isEmpty())
+        s.name = section;
+    Entry& e = s.keys[key.toLower()];
+    if (e.name.isEmpty())
+        e.name = key;
+    e.value = value;
+    if (!save()) {
+        m_sections = before;
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::remove(const QString& section, const QString& key)
+{
+    auto s = m_sections.find(section.toLower());
+    if (s == m_sections.end() || !s->keys.contains(key.toLower()))
+        return true;
+    const auto before = m_sections;
+    s->keys.remove(key.toLower());
+    if (!save()) {
+        m_sections = before;
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::removeSection(const QString& section)
+{
+    if (!m_sections.contains(section.toLower()))
+        return true;
+    const auto before = m_sections;
+    m_sections.remove(section.toLower());
+    if (!save()) {
+        m_sections = before;
+        return false;
+    }
+    return true;
+}
+
+QStringList RegistryStore::sections() const
+{
+    QStringList names;
+    for (const Section& s : m_sections)
+        names << s.name;
+    return names;
+}
+
+QStringList RegistryStore::keys(const QString& section) const
+{
+    QStringList names;
+    const auto s = m_sections.constFind(section.toLower());
+    if (s != m_sections.constEnd())
+        for (const Entry& e : s->keys)
+            names << e.name;
+    return names;
+}
+
+} // namespace platform

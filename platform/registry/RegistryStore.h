@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A per-user store of string values addressed by section and key, standing in for the
+// registry. One JSON file per application under <config>/registry/. Section and key names
+// compare without regard to case and may hold any character. Every write replaces the file
+// atomically; a failed write keeps the old file and returns false.
+class RegistryStore {
+public:
+    // The shared store of one application (process-wide, so every reader sees every write).
+    static std::shared_ptr<RegistryStore> open(const QString& application);
+    // Drops the process-wide cache (tests switch homes between cases).
+    static void resetCache();
+
+    QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    bool contains(const QString& section, const QString& key) const;
+    bool write(const QString& section, const QString& key, const QString& value);
+    bool remove(const QString& section, const QString& key);
+    bool removeSection(const QString& section);
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+
+    QString filePath() const { return m_path; }
+    QString application() const { return m_application; }
+
+    explicit RegistryStore(const QString& application, const QString& path);
+
+private:
+    struct Entry {
+        QString name;   // as first written
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QMap<QString, Entry> keys;   // lower-cased key -> entry
+    };
+
+    void load();
+    bool save();
+
+    QString m_application;
+    QString m_path;
+    QMap<QString, Section> m_sections;   // lower-cased section -> section
+};
+
+} // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/ui/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform::ui {
+
+namespace {
+
+PromptHandler& handler()
+{
+    static PromptHandler h;
+    return h;
+}
+
+QMessageBox::Icon toIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toButtons(PromptButtons b)
+{
+    switch (b) {
+    case PromptButtons::Ok:
+        return QMessageBox::Ok;
+    case PromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case PromptButtons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case PromptButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+PromptAnswer fromButton(int b)
+{
+    switch (b) {
+    case QMessageBox::Cancel:
+        return PromptAnswer::Cancel;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Abort:
+        return PromptAnswer::Abort;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
+    case QMessageBox::Ignore:
+        return PromptAnswer::Ignore;
+    default:
+        return PromptAnswer::Ok;
+    }
+}
+
+PromptReply showReal(const PromptRequest& r)
+{
+    PromptReply reply;
+    switch (r.kind) {
+    case PromptKind::Message: {
+        QMessageBox box(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
+        box.setTextFormat(Qt::PlainText);
+        reply.answer = fromButton(box.exec());
+        break;
+    }
+    case PromptKind::Input: {
+        bool ok = false;
+        const QString t = QInputDialog::getText(r.parent, r.title, r.text, QLineEdit::Normal,
+                                                r.defaultText, &ok);
+        reply.answer = ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        reply.text = ok ? t : QString();
+        break;
+    }
+    case PromptKind::OpenFile:
+        reply.text = QFileDialog::getOpenFileName(r.parent, r.title, r.defaultText, r.filter);
+        reply.answer = reply.text.isEmpty() ? PromptAnswer::Cancel : PromptAnswer::Ok;
+        break;
+    case PromptKind::SaveFile:
+        reply.text = QFileDialog::getSaveFileName(r.parent, r.title, r.defaultText, r.filter);
+        reply.answer = reply.text.isEmpty() ? PromptAnswer::Cancel : PromptAnswer::Ok;
+        break;
+    }
+    return reply;
+}
+
+} // namespace
+
+PromptReply Prompts::ask(const PromptRequest& request)
+{
+    if (handler())
+        return handler()(request);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No windows to show them in (a console tool): the safe answer is the first button.
+        PromptReply reply;
+        reply.answer = request.buttons == PromptButtons::AbortRetryIgnore ? PromptAnswer::Abort
+                       : request.buttons == PromptButtons::YesNo ||
+                               request.buttons == PromptButtons::YesNoCancel
+                           ? PromptAnswer::No
+                           : PromptAnswer::Cancel;
+        if (request.kind == PromptKind::Message && request.buttons == PromptButtons::Ok)
+            reply.answer = PromptAnswer::Ok;
+        return reply;
+    }
+    return showReal(request);
+}
+
+PromptAnswer Prompts::message(const QString& text, const QString& title, PromptIcon icon,
+                              PromptButtons buttons, QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Message;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.title = title;
+    r.text = text;
+    r.parent = parent;
+    return ask(r).answer;
+}
+
+QString Prompts::input(const QString& text, const QString& title, const QString& defaultText,
+                       QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Input;
+    r.buttons = PromptButtons::OkCancel;
+    r.title = title;
+    r.text = text;
+    r.defaultText = defaultText;
+    r.parent = parent;
+    const PromptReply reply = ask(r);
+    return reply.answer == PromptAnswer::Ok ? reply.text : QString();
+}
+
+QString Prompts::openFile(const QString& title, const QString& filter, QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::OpenFile;
+    r.title = title;
+    r.filter = filter;
+    r.parent = parent;
+    return ask(r).text;
+}
+
+QString Prompts::saveFile(const QString& title, const QString& suggested, const QString& filter,
+                          QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::SaveFile;
+    r.title = title;
+    r.defaultText = suggested;
+    r.filter = filter;
+    r.parent = parent;
+    return ask(r).text;
+}
+
+void Prompts::setHandler(PromptHandler h) { handler() = std::move(h); }
+
+bool Prompts::hasHandler() { return bool(handler()); }
+
+} // namespace platform::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box, input box and file dialog of the system goes through here, so tests can
+// answer them and nothing ever blocks a test run.
+namespace platform::ui {
+
+enum class PromptIcon { None, Information, Question, Warning, Critical };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+enum class PromptKind { Message, Input, OpenFile, SaveFile };
+
+struct PromptRequest {
+    PromptKind kind = PromptKind::Message;
+    PromptIcon icon = PromptIcon::None;
+    PromptButtons buttons = PromptButtons::Ok;
+    QString title;
+    QString text;
+    QString defaultText;   // input box default, or the suggested file name
+    QString filter;        // file dialogs: "Packages (*.pkg *.pgg);;All files (*)"
+    QWidget* parent = nullptr;
+};
+
+struct PromptReply {
+    PromptAnswer answer = PromptAnswer::Ok;
+    QString text;   // input box text or chosen file; empty when cancelled
+};
+
+using PromptHandler = std::function<PromptReply(const PromptRequest&)>;
+
+class Prompts {
+public:
+    static PromptAnswer message(const QString& text, const QString& title,
+                                PromptIcon icon = PromptIcon::Information,
+                                PromptButtons buttons = PromptButtons::Ok, QWidget* parent = nullptr);
+    // The text typed, or a null string when cancelled.
+    static QString input(const QString& text, const QString& title, const QString& defaultText = {},
+                         QWidget* parent = nullptr);
+    static QString openFile(const QString& title, const QString& filter, QWidget* parent = nullptr);
+    static QString saveFile(const QString& title, const QString& suggested, const QString& filter,
+                            QWidget* parent = nullptr);
+
+    static PromptReply ask(const PromptRequest& request);
+
+    // Replaces the real dialogs (tests); an empty handler restores them.
+    static void setHandler(PromptHandler handler);
+    static bool hasHandler();
+};
+
+} // namespace platform::ui

@@ -1,0 +1,120 @@
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/PartyInit.h"
+#include "platform/hub/Hub.h"
+#include "platform/hub/HubProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+using platform::com::ClassRegistry;
+namespace com = platform::com;
+namespace hub = platform::hub;
+
+namespace {
+
+const QString TestPluginPath = QStringLiteral(ARDOVAN_LIB_DIR "/ardovan_testplugin.so");
+const QString Regsvr = QStringLiteral(ARDOVAN_BIN_DIR "/regsvr");
+
+class Target : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Title READ title)
+public:
+    QString title() const { return QStringLiteral("A title"); }
+    Q_INVOKABLE int Add(int a, int b) { return a + b; }
+    Q_INVOKABLE QString Echo(const QVariant& v) { return v.toString(); }
+    Q_INVOKABLE void Take(QObject* o) { taken = o; }
+    QObject* taken = nullptr;
+Q_SIGNALS:
+    void DataBroadcast(const QString& text, int n);
+};
+
+} // namespace
+
+TEST(Dispatch, CallsMembersByNameAndFailsCleanlyOtherwise)
+{
+    Target t;
+    auto r = com::callByName(&t, "add", {2, QStringLiteral("40")});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.value.toInt(), 42);
+    EXPECT_EQ(com::callByName(&t, "Echo", {QStringLiteral("x")}).value.toString(), QStringLiteral("x"));
+    EXPECT_FALSE(com::callByName(&t, "Missing", {}).ok);
+    EXPECT_FALSE(com::callByName(&t, "Add", {1}).ok);   // wrong arity
+    EXPECT_FALSE(com::callByName(nullptr, "Add", {1, 2}).ok);
+    platform::Hub h;
+    EXPECT_TRUE(com::callByName(&t, "Take", {com::objectArg(&h)}).ok);
+    EXPECT_EQ(t.taken, &h);
+
+    bool found = false;
+    EXPECT_EQ(com::propertyByName(&t, "title", &found).toString(), QStringLiteral("A title"));
+    EXPECT_TRUE(found);
+    com::propertyByName(&t, "Caption", &found);
+    EXPECT_FALSE(found);
+
+    QVariantList got;
+    ASSERT_TRUE(com::connectByName(&t, "DataBroadcast", [&](const QVariantList& a) { got = a; }, &t));
+    Q_EMIT t.DataBroadcast(QStringLiteral("MSG|hi"), 3);
+    EXPECT_EQ(got, (QVariantList{QStringLiteral("MSG|hi"), 3}));
+}
+
+TEST(ClassRegistry, RegisterCreateInitAndUnregisterThroughRegsvr)
+{
+    ASSERT_TRUE(QFile::exists(TestPluginPath));
+    ASSERT_EQ(QProcess::execute(Regsvr, {QStringLiteral("/s"), TestPluginPath}), 0);
+    EXPECT_FALSE(ClassRegistry::libraryFor(QStringLiteral("ardovan.testplugin")).isEmpty());
+
+    QString error;
+    QObject* plugin = ClassRegistry::createObject(QStringLiteral("Ardovan.TestPlugin"), &error);
+    ASSERT_NE(plugin, nullptr) << error.toStdString();
+
+    // The host's side of the bus and the plug-in's, across the library boundary.
+    platform::Hub core;
+    core.setAddress(hub::HubAddressCore);
+    QStringList menu;
+    QObject::connect(&core, &platform::Hub::MessageBroadcasted, [&](platform::HubMessage& m) {
+        if (m.MsgID == hub::HubMenuAdd && m.DstID == hub::HubAddressCore)
+            menu << platform::hubParam(m.Parameters, 0).toString() + QString::number(m.SrcID);
+    });
+    platform::Hub* given = com::initParty(plugin, 5, &error);
+    ASSERT_NE(given, nullptr) << error.toStdString();
+    EXPECT_EQ(given->parent(), plugin);
+    core.broadcast(hub::HubMenuRequest, hub::HubAddressCore, hub::HubAddressAll, QStringLiteral("Core"));
+    EXPECT_EQ(menu, QStringList{QStringLiteral("Test item5")});
+    EXPECT_EQ(com::callByName(plugin, "hubId").value.toInt(), 5);
+
+    const int hubsBefore = platform::Hub::liveCount();
+    delete plugin;   // its hub goes with it
+    EXPECT_EQ(platform::Hub::liveCount(), hubsBefore - 1);
+
+    ASSERT_EQ(QProcess::execute(Regsvr, {QStringLiteral("/s"), QStringLiteral("/u"), TestPluginPath}), 0);
+    EXPECT_TRUE(ClassRegistry::libraryFor(QStringLiteral("Ardovan.TestPlugin")).isEmpty());
+    EXPECT_EQ(ClassRegistry::createObject(QStringLiteral("Ardovan.TestPlugin"), &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ClassRegistry, RefusesFilesThatAreNoComponentLibraries)
+{
+    EXPECT_NE(QProcess::execute(Regsvr, {QStringLiteral("/s"), QStringLiteral("/nonexistent/lib.so")}), 0);
+    const QString notALib = QStringLiteral(ARDOVAN_BIN_DIR "/regsvr");
+    auto r = ClassRegistry::registerServer(notALib);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(ClassRegistry::createObject(QStringLiteral("No.Such.Class")) == nullptr);
+}
+
+TEST(ClassRegistry, InitFailureIsReportedAndTheHubIsDropped)
+{
+    ClassRegistry::registerLocal(QStringLiteral("Local.Thing"), [] { return new QObject; });
+    QObject* o = ClassRegistry::createObject(QStringLiteral("local.thing"));
+    ASSERT_NE(o, nullptr);
+    const int before = platform::Hub::liveCount();
+    QString error;
+    EXPECT_EQ(com::initParty(o, 1, &error), nullptr);   // a plain QObject has no Init
+    EXPECT_EQ(platform::Hub::liveCount(), before);
+    EXPECT_FALSE(error.isEmpty());
+    delete o;
+    ClassRegistry::unregisterLocal(QStringLiteral("Local.Thing"));
+}
+
+#include "com_test.moc"

@@ -1,0 +1,54 @@
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/Sealer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using platform::RegistryStore;
+using platform::Sealer;
+
+TEST(RegistryStore, KeysIgnoreCaseHoldAnyCharacterAndSurviveReopening)
+{
+    auto s = RegistryStore::open(QStringLiteral("Telvora"));
+    ASSERT_TRUE(s->write(QStringLiteral("Settings"), QStringLiteral("TimeStamp_#chan/a\\b"), QStringLiteral("T")));
+    EXPECT_EQ(s->read(QStringLiteral("settings"), QStringLiteral("Timestamp_#CHAN/a\\b")), QStringLiteral("T"));
+    EXPECT_EQ(s->read(QStringLiteral("Settings"), QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+    s.reset();
+    RegistryStore::resetCache();
+    auto again = RegistryStore::open(QStringLiteral("Telvora"));
+    EXPECT_EQ(again->read(QStringLiteral("SETTINGS"), QStringLiteral("timestamp_#chan/a\\b")), QStringLiteral("T"));
+    EXPECT_EQ(again->keys(QStringLiteral("Settings")), QStringList{QStringLiteral("TimeStamp_#chan/a\\b")});
+    EXPECT_TRUE(again->remove(QStringLiteral("Settings"), QStringLiteral("TIMESTAMP_#chan/a\\b")));
+    EXPECT_FALSE(again->contains(QStringLiteral("Settings"), QStringLiteral("TimeStamp_#chan/a\\b")));
+}
+
+TEST(RegistryStore, AFailedWriteKeepsTheOldValue)
+{
+    auto s = RegistryStore::open(QStringLiteral("Ardovan"));
+    ASSERT_TRUE(s->write(QStringLiteral("Main"), QStringLiteral("Play Sounds"), QStringLiteral("1")));
+    // A folder where the file should be: the atomic replace cannot succeed.
+    ASSERT_TRUE(QFile::remove(s->filePath()));
+    ASSERT_TRUE(QDir().mkpath(s->filePath()));
+    EXPECT_FALSE(s->write(QStringLiteral("Main"), QStringLiteral("Play Sounds"), QStringLiteral("0")));
+    EXPECT_EQ(s->read(QStringLiteral("Main"), QStringLiteral("Play Sounds")), QStringLiteral("1"));
+}
+
+TEST(Sealer, SealsUnderAPrivateKeyAndPassesPlainValuesThrough)
+{
+    const QString sealed = Sealer::seal(QStringLiteral("qaxy secret"));
+    EXPECT_TRUE(Sealer::isSealed(sealed));
+    EXPECT_FALSE(sealed.contains(QStringLiteral("qaxy")));
+    EXPECT_NE(Sealer::seal(QStringLiteral("qaxy secret")), sealed);   // fresh nonce each time
+    bool ok = false;
+    EXPECT_EQ(Sealer::unseal(sealed, &ok), QStringLiteral("qaxy secret"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sealer::unseal(QStringLiteral("plain"), &ok), QStringLiteral("plain"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(QFile::permissions(Sealer::keyFile()) & 0x0077, 0);   // nobody but the owner
+    QString damaged = sealed;
+    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_EQ(Sealer::unseal(damaged, &ok), QString());
+    EXPECT_FALSE(ok);
+}

@@ -1,0 +1,58 @@
+#include "tests/support/PromptRecorder.h"
+
+namespace testsupport {
+
+using namespace platform::ui;
+
+namespace {
+
+PromptAnswer safeAnswer(const PromptRequest& r)
+{
+    if (r.kind != PromptKind::Message)
+        return PromptAnswer::Cancel;
+    switch (r.buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::No;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    case PromptButtons::OkCancel:
+    case PromptButtons::RetryCancel:
+        return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Ok;
+}
+
+} // namespace
+
+PromptRecorder::PromptRecorder()
+{
+    Prompts::setHandler([this](const PromptRequest& r) {
+        m_asked.push_back(r);
+        if (!m_script.empty()) {
+            PromptReply reply = m_script.front();
+            m_script.pop_front();
+            return reply;
+        }
+        return PromptReply{safeAnswer(r), {}};
+    });
+}
+
+PromptRecorder::~PromptRecorder() { Prompts::setHandler({}); }
+
+void PromptRecorder::script(PromptAnswer answer, const QString& text)
+{
+    m_script.push_back(PromptReply{answer, text});
+}
+
+bool PromptRecorder::sawText(const QString& fragment) const
+{
+    for (const PromptRequest& r : m_asked)
+        if (r.text.contains(fragment) || r.title.contains(fragment))
+            return true;
+    return false;
+}
+
+} // namespace testsupport
