@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 
 namespace telvora {
@@ -26,10 +27,13 @@ public:
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
+    // The add-on lists of the chat windows.
+    modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
+    modPluginManager m_pluginManager{*this};
 };
 
 } // namespace telvora
