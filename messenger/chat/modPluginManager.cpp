@@ -2,8 +2,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
-
-#include <QFile>
+#include "messenger/core/TextCodec.h"
 
 namespace telvora {
 
@@ -40,22 +39,18 @@ QString modPluginManager::nameOf(const QString& entry) {
 void modPluginManager::ReloadPlugins() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("ReloadPlugins"));
     trap.step([&] {
-        const QString path = m_context.path(listFile());
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QString text;
+        if (!TextCodec::readFile(m_context.path(listFile()), &text)) {
             // 53 is the number a missing file has always had in these reports.
             throw MessengerError(53, QStringLiteral("File not found: ") + listFile());
         }
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
+        const QStringList lines = TextCodec::splitLines(text);
 
         QStringList pm;
         QStringList chan;
         QStringList bad;
         for (qsizetype n = 0; n < lines.size(); ++n) {
-            QString line = QString::fromUtf8(lines.at(n));
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
+            const QString& line = lines.at(n);
             if (line.isEmpty())
                 continue;
             const QStringList f = fieldsOf(line);

@@ -8,7 +8,9 @@
 namespace telvora {
 
 MessengerContext::MessengerContext(const QString& folder)
-    : m_folder(QDir::cleanPath(folder.isEmpty() ? platform::paths::messengerDir() : folder)) {}
+    : m_folder(QDir::cleanPath(folder.isEmpty() ? platform::paths::messengerDir() : folder)),
+      m_installDefaults(std::make_shared<const InstallDefaults>(m_folder)),
+      m_settings(m_installDefaults) {}
 
 MessengerContext::~MessengerContext() = default;
 
@@ -20,7 +22,7 @@ bool MessengerContext::ensureFolders() const {
     bool ok = true;
     for (const char* sub : {"System", "Mail", "Received"})
         ok = platform::paths::ensureDir(path(QLatin1String(sub))) && ok;
-    return ok;
+    return m_installDefaults->seed() && ok;
 }
 
 } // namespace telvora

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/InstallDefaults.h"
+#include "messenger/core/SettingsStore.h"
 
 namespace telvora {
 
@@ -23,16 +27,23 @@ public:
     const QString& folder() const { return m_folder; }
     // A path below the messenger's folder: path("System/perflix.lst").
     QString path(const QString& relative) const;
-    // Creates the folder with System/, Mail/ and Received/ when missing; false when impossible.
+    // Creates the folder with System/, Mail/ and Received/ when missing, and puts the delivered
+    // installation defaults into System/ when the installation has none; false when impossible.
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
+    // The installation's own values (System/defaults.ini).
+    const InstallDefaults& installDefaults() const { return *m_installDefaults; }
+    // The settings of the application "Telvora".
+    SettingsStore& settings() { return m_settings; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
+    std::shared_ptr<const InstallDefaults> m_installDefaults;
+    SettingsStore m_settings;
     modPluginManager m_pluginManager{*this};
 };
 
