@@ -7,6 +7,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modNickDecode.h"
 
 namespace telvora {
 
@@ -35,12 +36,15 @@ public:
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
     SettingsStore& settings() { return m_settings; }
+    // The known states (System/perflix.lst) and the nickname tag helpers.
+    modNickDecode& nickDecode() { return m_nickDecode; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
+    modNickDecode m_nickDecode;
 };
 
 } // namespace telvora
