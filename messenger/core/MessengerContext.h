@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
@@ -35,12 +36,15 @@ public:
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
     SettingsStore& settings() { return m_settings; }
+    // The add-on lists of the chat windows.
+    modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
+    modPluginManager m_pluginManager{*this};
 };
 
 } // namespace telvora
