@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
@@ -38,6 +39,8 @@ public:
     SettingsStore& settings() { return m_settings; }
     // The known states (System/perflix.lst) and the nickname tag helpers.
     modNickDecode& nickDecode() { return m_nickDecode; }
+    // The add-on lists of the chat windows.
+    modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
@@ -45,6 +48,7 @@ private:
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
     modNickDecode m_nickDecode;
+    modPluginManager m_pluginManager{*this};
 };
 
 } // namespace telvora
