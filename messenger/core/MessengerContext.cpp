@@ -10,7 +10,8 @@ namespace telvora {
 MessengerContext::MessengerContext(const QString& folder)
     : m_folder(QDir::cleanPath(folder.isEmpty() ? platform::paths::messengerDir() : folder)),
       m_installDefaults(std::make_shared<const InstallDefaults>(m_folder)),
-      m_settings(m_installDefaults) {}
+      m_settings(m_installDefaults),
+      m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap) {}
 
 MessengerContext::~MessengerContext() = default;
 

@@ -8,6 +8,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modNickDecode.h"
 
 namespace telvora {
 
@@ -36,6 +37,8 @@ public:
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
     SettingsStore& settings() { return m_settings; }
+    // The known states (System/perflix.lst) and the nickname tag helpers.
+    modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
 
@@ -44,6 +47,7 @@ private:
     ErrorTrap m_errorTrap;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
+    modNickDecode m_nickDecode;
     modPluginManager m_pluginManager{*this};
 };
 
