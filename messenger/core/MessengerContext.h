@@ -10,6 +10,9 @@
 
 namespace telvora {
 
+class modChanWinManager;
+class modWinManager;
+
 // Everything one messenger keeps while it is loaded: its folder, the error trap and the state
 // of its modules. One instance per loaded messenger, handed by reference to every part that
 // needs it; tests build a fresh one per case. Add your module's state here as a member with an
@@ -35,12 +38,17 @@ public:
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
     SettingsStore& settings() { return m_settings; }
+    // The tables of open private and channel windows.
+    modWinManager& winManager() { return *m_winManager; }
+    modChanWinManager& chanWinManager() { return *m_chanWinManager; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
+    std::unique_ptr<modWinManager> m_winManager;
+    std::unique_ptr<modChanWinManager> m_chanWinManager;
 };
 
 } // namespace telvora
