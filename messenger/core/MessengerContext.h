@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
@@ -41,6 +42,8 @@ public:
     // The tables of open private and channel windows.
     modWinManager& winManager() { return *m_winManager; }
     modChanWinManager& chanWinManager() { return *m_chanWinManager; }
+    // The add-on lists of the chat windows.
+    modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
@@ -49,6 +52,7 @@ private:
     SettingsStore m_settings;
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
+    modPluginManager m_pluginManager{*this};
 };
 
 } // namespace telvora
