@@ -8,6 +8,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modNickDecode.h"
 
 namespace telvora {
 
@@ -42,6 +43,8 @@ public:
     // The tables of open private and channel windows.
     modWinManager& winManager() { return *m_winManager; }
     modChanWinManager& chanWinManager() { return *m_chanWinManager; }
+    // The known states (System/perflix.lst) and the nickname tag helpers.
+    modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
 
@@ -50,6 +53,7 @@ private:
     ErrorTrap m_errorTrap;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
+    modNickDecode m_nickDecode;
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
