@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "messenger/chat/modChanWinManager.h"
+#include "messenger/chat/modWinManager.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/core/Paths.h"
 
@@ -11,7 +13,9 @@ MessengerContext::MessengerContext(const QString& folder)
     : m_folder(QDir::cleanPath(folder.isEmpty() ? platform::paths::messengerDir() : folder)),
       m_installDefaults(std::make_shared<const InstallDefaults>(m_folder)),
       m_settings(m_installDefaults),
-      m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap) {}
+      m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap),
+      m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
+      m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap)) {}
 
 MessengerContext::~MessengerContext() = default;
 

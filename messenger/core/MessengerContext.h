@@ -12,6 +12,9 @@
 
 namespace telvora {
 
+class modChanWinManager;
+class modWinManager;
+
 // Everything one messenger keeps while it is loaded: its folder, the error trap and the state
 // of its modules. One instance per loaded messenger, handed by reference to every part that
 // needs it; tests build a fresh one per case. Add your module's state here as a member with an
@@ -37,6 +40,9 @@ public:
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
     SettingsStore& settings() { return m_settings; }
+    // The tables of open private and channel windows.
+    modWinManager& winManager() { return *m_winManager; }
+    modChanWinManager& chanWinManager() { return *m_chanWinManager; }
     // The known states (System/perflix.lst) and the nickname tag helpers.
     modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
@@ -48,6 +54,8 @@ private:
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
     modNickDecode m_nickDecode;
+    std::unique_ptr<modWinManager> m_winManager;
+    std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
 };
 
