@@ -12,6 +12,7 @@ class QTimer;
 
 namespace telvora {
 
+class MessengerContext;
 struct IRCLine;
 
 // The messenger's IRC client: one socket, five timers, one parsed line per tick of a fast
@@ -26,7 +27,8 @@ public:
 
     enum class Timer { DataPop, Send, Login, NickChangeEnforce, Retry };
 
-    explicit IRCServ(QObject* parent = nullptr);
+    // Errors go to the context's error trap.
+    explicit IRCServ(MessengerContext& context, QObject* parent = nullptr);
     ~IRCServ() override;
 
     // Public state, read and written by the owner.
@@ -160,6 +162,7 @@ private:
     void replacePlaceholder(const QString& placeholder, const QString& value);
     static QStringList splitReply(const QString& buffer, const QString& separator);
 
+    MessengerContext& m_context;
     QTcpSocket* m_socket;
     QTimer* m_tmrDataPop;
     QTimer* m_tmrSend;

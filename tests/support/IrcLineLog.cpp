@@ -55,7 +55,7 @@ int IrcLineLog::findPending(const QRegularExpression& pattern) const
 
 QString IrcLineLog::waitFor(const QRegularExpression& pattern, int timeoutMs)
 {
-    QTest::qWaitFor([&] { return findPending(pattern) >= 0; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return findPending(pattern) >= 0; }, timeoutMs);
     return takeIfPresent(pattern);
 }
 

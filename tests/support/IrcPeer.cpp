@@ -64,7 +64,7 @@ void IrcPeer::quit(const QString& message)
     if (!isConnected())
         return;
     sendLine(QStringLiteral("QUIT :") + message);
-    QTest::qWaitFor([&] { return !isConnected(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !isConnected(); }, 5000);
     m_socket->abort();
 }
 
