@@ -8,8 +8,7 @@ const QChar CtcpMark(1);
 
 // Cuts `text` at its first space: the part before goes to `head`, the part after to `tail`.
 // Without a space the whole text is the head and the tail is empty.
-void cutAtSpace(const QString& text, QString& head, QString& tail)
-{
+void cutAtSpace(const QString& text, QString& head, QString& tail) {
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     if (space < 0) {
         head = text;
@@ -20,8 +19,7 @@ void cutAtSpace(const QString& text, QString& head, QString& tail)
     }
 }
 
-void splitPrefix(const QString& prefix, IRCLine& out)
-{
+void splitPrefix(const QString& prefix, IRCLine& out) {
     if (!prefix.contains(QLatin1Char('!')) && !prefix.contains(QLatin1Char('@'))) {
         out.Nick = prefix;
         return;
@@ -44,8 +42,7 @@ void splitPrefix(const QString& prefix, IRCLine& out)
     (part == ReadingNick ? out.Nick : part == ReadingUser ? out.User : out.Host) = collected;
 }
 
-bool allDigits(const QString& s)
-{
+bool allDigits(const QString& s) {
     if (s.isEmpty())
         return false;
     for (const QChar c : s)
@@ -56,13 +53,11 @@ bool allDigits(const QString& s)
 
 } // namespace
 
-QString IRCLine::param(int i) const
-{
+QString IRCLine::param(int i) const {
     return i >= 0 && i < Parameters.size() ? Parameters.at(i) : QString();
 }
 
-IRCLine IRCLine::parse(const QString& line)
-{
+IRCLine IRCLine::parse(const QString& line) {
     IRCLine out;
     QString body = line;
     if (body.startsWith(QLatin1Char(':'))) {
@@ -88,8 +83,7 @@ IRCLine IRCLine::parse(const QString& line)
     return out;
 }
 
-bool IRCLine::splitCtcp(const QString& text, QString& command, QString& args)
-{
+bool IRCLine::splitCtcp(const QString& text, QString& command, QString& args) {
     if (!text.startsWith(CtcpMark))
         return false;
     QString plain = text;
@@ -101,8 +95,7 @@ bool IRCLine::splitCtcp(const QString& text, QString& command, QString& args)
     return true;
 }
 
-bool IRCLine::sameNick(const QString& a, const QString& b)
-{
+bool IRCLine::sameNick(const QString& a, const QString& b) {
     return a.trimmed().toUpper() == b.trimmed().toUpper();
 }
 

@@ -4,8 +4,7 @@
 
 namespace telvora {
 
-void IRCReceiveBuffer::append(const QByteArray& bytes)
-{
+void IRCReceiveBuffer::append(const QByteArray& bytes) {
     QByteArray in = bytes;
     in.replace('\n', QByteArray());
     if (m_discarding) {
@@ -38,10 +37,11 @@ void IRCReceiveBuffer::append(const QByteArray& bytes)
     }
 }
 
-bool IRCReceiveBuffer::hasLine() const { return m_bytes.indexOf('\r', m_pos) >= 0; }
+bool IRCReceiveBuffer::hasLine() const {
+    return m_bytes.indexOf('\r', m_pos) >= 0;
+}
 
-QString IRCReceiveBuffer::takeLine()
-{
+QString IRCReceiveBuffer::takeLine() {
     const qsizetype end = m_bytes.indexOf('\r', m_pos);
     if (end < 0)
         return QString();
@@ -60,15 +60,13 @@ QString IRCReceiveBuffer::takeLine()
     return text;
 }
 
-void IRCReceiveBuffer::clear()
-{
+void IRCReceiveBuffer::clear() {
     m_bytes.clear();
     m_pos = 0;
     m_discarding = false;
 }
 
-QString IRCReceiveBuffer::decode(const QByteArray& line)
-{
+QString IRCReceiveBuffer::decode(const QByteArray& line) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(line);
     if (!utf8.hasError())

@@ -23,14 +23,13 @@ struct ModeLetter {
     char letter;
     qint32 bit;
 };
-constexpr ModeLetter ModeTable[] = {{'a', 1},    {'i', 2},    {'w', 4},     {'r', 8},   {'o', 16},
-                                    {'O', 32},   {'v', 64},   {'s', 128},   {'m', 256}, {'n', 512},
+constexpr ModeLetter ModeTable[] = {{'a', 1},    {'i', 2},    {'w', 4},    {'r', 8},   {'o', 16},
+                                    {'O', 32},   {'v', 64},   {'s', 128},  {'m', 256}, {'n', 512},
                                     {'p', 1024}, {'t', 2048}, {'k', 4096}, {'l', 8192}};
 constexpr qint32 ModeInvisible = 2;
 constexpr qint32 ModeWallops = 4;
 
-qint32 modeBit(QChar c)
-{
+qint32 modeBit(QChar c) {
     for (const ModeLetter& m : ModeTable)
         if (c == QLatin1Char(m.letter))
             return m.bit;
@@ -38,8 +37,7 @@ qint32 modeBit(QChar c)
 }
 
 // What a peer or the owner hands us must never end a raw line early or add one.
-QString withoutLineBreaks(QString text)
-{
+QString withoutLineBreaks(QString text) {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     text.remove(QChar(0));
@@ -47,8 +45,7 @@ QString withoutLineBreaks(QString text)
 }
 
 // A raw line ends at its first CR, LF or NUL.
-QString firstLine(const QString& data)
-{
+QString firstLine(const QString& data) {
     for (qsizetype i = 0; i < data.size(); ++i) {
         const QChar c = data.at(i);
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
@@ -59,14 +56,13 @@ QString firstLine(const QString& data)
 
 // Servers refuse user names with characters beyond letters, digits, "-", "_" and "." (a state
 // tag in brackets would end the login), so the user name keeps only those.
-QString userNameFor(const QString& nickname)
-{
+QString userNameFor(const QString& nickname) {
     QString out;
     for (const QChar c : nickname) {
         const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                         (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                        c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        c == QLatin1Char('_') || c == QLatin1Char('.');
         if (ok)
             out += c;
     }
@@ -74,8 +70,7 @@ QString userNameFor(const QString& nickname)
 }
 
 // Winsock numbers for the socket errors the owner may show.
-qint32 winsockNumber(QAbstractSocket::SocketError error)
-{
+qint32 winsockNumber(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
         return 10061;
@@ -98,7 +93,7 @@ qint32 winsockNumber(QAbstractSocket::SocketError error)
     }
 }
 
-const char* const WhoisTemplate[] = {"{NICK}",   "{HOST}",     "{REAL}", "{CHANS}",  "{SERVER}",
+const char* const WhoisTemplate[] = {"{NICK}",     "{HOST}", "{REAL}",   "{CHANS}",  "{SERVER}",
                                      "{AWAYDESC}", "{IDLE}", "{SIGNON}", "{ISADMIN}"};
 
 } // namespace
@@ -106,8 +101,7 @@ const char* const WhoisTemplate[] = {"{NICK}",   "{HOST}",     "{REAL}", "{CHANS
 IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_socket(new QTcpSocket(this)),
       m_tmrDataPop(makeTimer(1)), m_tmrSend(makeTimer(100)), m_tmrLogin(makeTimer(1000)),
-      m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000))
-{
+      m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000)) {
     m_nickname = QStringLiteral("User") + QString::number(QRandomGenerator::global()->bounded(255));
     m_realName = m_nickname;
 
@@ -123,23 +117,20 @@ IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     connect(m_socket, &QTcpSocket::errorOccurred, this, &IRCServ::Winsock1_Error);
 }
 
-IRCServ::~IRCServ()
-{
+IRCServ::~IRCServ() {
     m_socketLive = false;
     m_socket->disconnect(this);
     m_socket->abort();
 }
 
-QTimer* IRCServ::makeTimer(int baseMs)
-{
+QTimer* IRCServ::makeTimer(int baseMs) {
     auto* t = new QTimer(this);
     t->setInterval(baseMs);
     t->setProperty("baseInterval", baseMs);
     return t;
 }
 
-void IRCServ::setTimerScale(double scale)
-{
+void IRCServ::setTimerScale(double scale) {
     m_timerScale = scale > 0 ? scale : 1.0;
     for (QTimer* t : {m_tmrSend, m_tmrLogin, m_tmrNickChangeEnforce, m_tmrRetry}) {
         const int base = t->property("baseInterval").toInt();
@@ -147,10 +138,11 @@ void IRCServ::setTimerScale(double scale)
     }
 }
 
-void IRCServ::startTimer(QTimer* timer) { timer->start(); }
+void IRCServ::startTimer(QTimer* timer) {
+    timer->start();
+}
 
-bool IRCServ::isTimerActive(Timer timer) const
-{
+bool IRCServ::isTimerActive(Timer timer) const {
     switch (timer) {
     case Timer::DataPop:
         return m_tmrDataPop->isActive();
@@ -166,15 +158,13 @@ bool IRCServ::isTimerActive(Timer timer) const
     return false;
 }
 
-bool IRCServ::socketConnected() const
-{
+bool IRCServ::socketConnected() const {
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 // ---- properties ----
 
-void IRCServ::setNickname(const QString& nickname)
-{
+void IRCServ::setNickname(const QString& nickname) {
     if (!LogedIn) {
         m_nickname = nickname;
         return;
@@ -184,8 +174,7 @@ void IRCServ::setNickname(const QString& nickname)
     m_pendingNick = nickname;
 }
 
-void IRCServ::setUserMode(qint32 modes)
-{
+void IRCServ::setUserMode(qint32 modes) {
     if (LogedIn)
         SendEncodedModes(modes, m_userMode, QString(), QStringLiteral("MODE ") + m_nickname);
     else
@@ -194,13 +183,11 @@ void IRCServ::setUserMode(qint32 modes)
 
 // ---- sending ----
 
-void IRCServ::writeLine(const QString& line)
-{
+void IRCServ::writeLine(const QString& line) {
     m_socket->write(firstLine(line).toUtf8() + "\r\n");
 }
 
-void IRCServ::SendIRC(const QString& Data, bool DirectData)
-{
+void IRCServ::SendIRC(const QString& Data, bool DirectData) {
     const QString line = firstLine(Data);
     TrapScope trap(m_context.errorTrap(), QStringLiteral("SendIRC"));
     trap.step([&] {
@@ -218,22 +205,19 @@ void IRCServ::SendIRC(const QString& Data, bool DirectData)
     });
 }
 
-void IRCServ::SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial)
-{
+void IRCServ::SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial) {
     const QString mark = IsSpecial ? QString(QChar(1)) : QString();
     SendIRC(QStringLiteral("PRIVMSG ") + withoutLineBreaks(ToNick_Chan) + QStringLiteral(" :") +
             mark + withoutLineBreaks(Text) + mark);
 }
 
-void IRCServ::SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial)
-{
+void IRCServ::SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial) {
     const QString mark = IsSpecial ? QString(QChar(1)) : QString();
     SendIRC(QStringLiteral("NOTICE ") + withoutLineBreaks(ToNick) + QStringLiteral(" :") + mark +
             withoutLineBreaks(Text) + mark);
 }
 
-void IRCServ::tmrSend_Timer()
-{
+void IRCServ::tmrSend_Timer() {
     if (!LogedIn || m_outQueue.isEmpty())
         return;
     const qsizetype end = m_outQueue.indexOf(CrLf);
@@ -244,8 +228,7 @@ void IRCServ::tmrSend_Timer()
 
 // ---- login ----
 
-void IRCServ::Login()
-{
+void IRCServ::Login() {
     emit Logining();
     LogedIn = false;
     m_tmrSend->stop();
@@ -255,10 +238,11 @@ void IRCServ::Login()
     SendIRC(QStringLiteral("NICK ") + m_nickname, true);
 }
 
-void IRCServ::AbortLogin() { m_tmrLogin->stop(); }
+void IRCServ::AbortLogin() {
+    m_tmrLogin->stop();
+}
 
-void IRCServ::tmrLogin_Timer()
-{
+void IRCServ::tmrLogin_Timer() {
     ++m_loginStep;
     if (m_loginStep == 1) {
         int mode = 0;
@@ -278,15 +262,13 @@ void IRCServ::tmrLogin_Timer()
     }
 }
 
-void IRCServ::tmrNickChangeEnforce_Timer()
-{
+void IRCServ::tmrNickChangeEnforce_Timer() {
     SendIRC(QStringLiteral("NICK ") + m_pendingNick, true);
 }
 
 // ---- connection ----
 
-void IRCServ::Connect(const QString& Host, qint32 Port)
-{
+void IRCServ::Connect(const QString& Host, qint32 Port) {
     if (!Host.isEmpty())
         m_connectHost = Host;
     if (Port != 0)
@@ -294,8 +276,7 @@ void IRCServ::Connect(const QString& Host, qint32 Port)
     openSocket();
 }
 
-void IRCServ::openSocket()
-{
+void IRCServ::openSocket() {
     closeSocket();
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Connect"));
     trap.step([&] {
@@ -309,14 +290,12 @@ void IRCServ::openSocket()
     });
 }
 
-void IRCServ::closeSocket()
-{
+void IRCServ::closeSocket() {
     m_socketLive = false;
     m_socket->abort();
 }
 
-void IRCServ::Disconnect(const QString& QuitMessage)
-{
+void IRCServ::Disconnect(const QString& QuitMessage) {
     ++m_disconnectDepth;
     QPointer<IRCServ> self(this);
     if (socketConnected() && LogedIn) {
@@ -348,8 +327,7 @@ void IRCServ::Disconnect(const QString& QuitMessage)
         emit SocketDisconnect();
 }
 
-void IRCServ::Winsock1_Connect()
-{
+void IRCServ::Winsock1_Connect() {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Connected = true;
     // A new session starts clean: half a line or half a reply of the last one means nothing now.
@@ -362,10 +340,11 @@ void IRCServ::Winsock1_Connect()
     Login();
 }
 
-void IRCServ::Winsock1_DataArrival() { m_inBuffer.append(m_socket->readAll()); }
+void IRCServ::Winsock1_DataArrival() {
+    m_inBuffer.append(m_socket->readAll());
+}
 
-void IRCServ::Winsock1_Close()
-{
+void IRCServ::Winsock1_Close() {
     if (!m_socketLive)
         return;
     m_socketLive = false;
@@ -376,8 +355,7 @@ void IRCServ::Winsock1_Close()
         m_tmrRetry->stop();
 }
 
-void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error)
-{
+void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error) {
     // The peer closing is the close notice's business.
     if (error == QAbstractSocket::RemoteHostClosedError || !m_socketLive)
         return;
@@ -390,8 +368,7 @@ void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error)
         m_tmrRetry->stop();
 }
 
-void IRCServ::tmrRetry_Timer()
-{
+void IRCServ::tmrRetry_Timer() {
     bool Cancel = false;
     emit AutoRetryConnection(Cancel);
     if (Cancel)
@@ -402,15 +379,13 @@ void IRCServ::tmrRetry_Timer()
 
 // ---- reception ----
 
-void IRCServ::tmrDataPop_Timer()
-{
+void IRCServ::tmrDataPop_Timer() {
     if (!m_inBuffer.hasLine())
         return;
     HandleData(m_inBuffer.takeLine());
 }
 
-void IRCServ::HandleData(const QString& text)
-{
+void IRCServ::HandleData(const QString& text) {
     const IRCLine line = IRCLine::parse(text);
     if (line.Numeric) {
         emit ServerRespond(line.Number, line.Parameters, line.Tailing);
@@ -421,20 +396,17 @@ void IRCServ::HandleData(const QString& text)
     }
 }
 
-QStringList IRCServ::splitReply(const QString& buffer, const QString& separator)
-{
+QStringList IRCServ::splitReply(const QString& buffer, const QString& separator) {
     if (buffer.isEmpty())
         return {};
     return buffer.split(separator);
 }
 
-void IRCServ::replacePlaceholder(const QString& placeholder, const QString& value)
-{
+void IRCServ::replacePlaceholder(const QString& placeholder, const QString& value) {
     m_replyBuffer.replace(placeholder, value);
 }
 
-void IRCServ::handleNumeric(const IRCLine& l)
-{
+void IRCServ::handleNumeric(const IRCLine& l) {
     const QString p1 = l.param(1);
     switch (l.Number) {
     case 1:
@@ -474,7 +446,8 @@ void IRCServ::handleNumeric(const IRCLine& l)
         break;
     }
     case 312:
-        replacePlaceholder(QStringLiteral("{SERVER}"), l.param(2) + QStringLiteral(", ") + l.Tailing);
+        replacePlaceholder(QStringLiteral("{SERVER}"),
+                           l.param(2) + QStringLiteral(", ") + l.Tailing);
         break;
     case 313:
         replacePlaceholder(QStringLiteral("{ISADMIN}"), l.Tailing);
@@ -528,9 +501,9 @@ void IRCServ::handleNumeric(const IRCLine& l)
         const qsizetype space = l.Tailing.indexOf(QLatin1Char(' '));
         const QString hops = space < 0 ? l.Tailing : l.Tailing.left(space);
         const QString real = space < 0 ? QString() : l.Tailing.mid(space + 1);
-        m_replyBuffer += QStringList{p1,          l.param(2), l.param(3), l.param(4),
-                                     l.param(5), l.param(6), hops,       real}
-                             .join(QChar(5));
+        m_replyBuffer +=
+            QStringList{p1, l.param(2), l.param(3), l.param(4), l.param(5), l.param(6), hops, real}
+                .join(QChar(5));
         break;
     }
     case 353:
@@ -595,8 +568,7 @@ void IRCServ::handleNumeric(const IRCLine& l)
     }
 }
 
-void IRCServ::handleNickInUse()
-{
+void IRCServ::handleNickInUse() {
     QString Alternate;
     emit NicknameInUse(Alternate);
     m_tmrLogin->stop();
@@ -608,8 +580,7 @@ void IRCServ::handleNickInUse()
     startTimer(m_tmrLogin);
 }
 
-void IRCServ::handleCommand(const IRCLine& l)
-{
+void IRCServ::handleCommand(const IRCLine& l) {
     const QString& cmd = l.Command;
     if (cmd == QLatin1String("JOIN")) {
         if (IRCLine::sameNick(l.Nick, m_nickname))
@@ -668,8 +639,7 @@ void IRCServ::handleCommand(const IRCLine& l)
     }
 }
 
-void IRCServ::handleMode(const IRCLine& l)
-{
+void IRCServ::handleMode(const IRCLine& l) {
     const QString target = l.param(0);
     if (IRCLine::sameNick(target, m_nickname)) {
         const qint32 modes = DecodeModes(l.Tailing, m_userMode);
@@ -691,8 +661,7 @@ void IRCServ::handleMode(const IRCLine& l)
 
 // ---- mode masks ----
 
-qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes)
-{
+qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes) {
     qint32 mask = InitialModes;
     bool adding = false;
     bool removing = false;
@@ -715,8 +684,7 @@ qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes)
 }
 
 void IRCServ::SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& ModeExtra,
-                               const QString& ModeCommand)
-{
+                               const QString& ModeCommand) {
     QString added, removed;
     for (const ModeLetter& m : ModeTable) {
         if ((Modes & m.bit) && !(OldModes & m.bit))
@@ -732,8 +700,7 @@ void IRCServ::SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& Mod
         SendIRC(ModeCommand + QStringLiteral(" -") + removed + tail);
 }
 
-void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData)
-{
+void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData) {
     SendEncodedModes(NewMode, 0, ExtraData, QStringLiteral("MODE ") + Channel);
 }
 

@@ -23,7 +23,7 @@ class IRCServ : public QObject {
     Q_OBJECT
 public:
     // The control's own error: a direct line with no connection.
-    static constexpr qint32 ErrSocketNotConnected = 16776961;   // &HFFFF01
+    static constexpr qint32 ErrSocketNotConnected = 16776961; // &HFFFF01
 
     enum class Timer { DataPop, Send, Login, NickChangeEnforce, Retry };
 

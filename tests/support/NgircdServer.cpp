@@ -13,16 +13,14 @@ namespace testsupport {
 
 namespace {
 
-quint16 freeLoopbackPort()
-{
+quint16 freeLoopbackPort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
 }
 
-bool writeText(const QString& path, const QString& text)
-{
+bool writeText(const QString& path, const QString& text) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -35,8 +33,7 @@ bool writeText(const QString& path, const QString& text)
 } // namespace
 
 NgircdServer::NgircdServer(const NgircdOptions& options)
-    : m_options(options), m_dir(QDir::tempPath() + QStringLiteral("/ngircd-XXXXXX"))
-{
+    : m_options(options), m_dir(QDir::tempPath() + QStringLiteral("/ngircd-XXXXXX")) {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a temporary folder");
         return;
@@ -51,12 +48,15 @@ NgircdServer::NgircdServer(const NgircdOptions& options)
     start();
 }
 
-NgircdServer::~NgircdServer() { stop(); }
+NgircdServer::~NgircdServer() {
+    stop();
+}
 
-QString NgircdServer::configPath() const { return m_dir.filePath(QStringLiteral("ngircd.conf")); }
+QString NgircdServer::configPath() const {
+    return m_dir.filePath(QStringLiteral("ngircd.conf"));
+}
 
-bool NgircdServer::writeConfig()
-{
+bool NgircdServer::writeConfig() {
     QString conf;
     QTextStream out(&conf);
     out << "[Global]\n"
@@ -98,13 +98,11 @@ bool NgircdServer::writeConfig()
     return writeText(configPath(), conf);
 }
 
-bool NgircdServer::isRunning() const
-{
+bool NgircdServer::isRunning() const {
     return m_process && m_process->state() == QProcess::Running;
 }
 
-bool NgircdServer::start()
-{
+bool NgircdServer::start() {
     if (isRunning())
         return true;
     if (m_port == 0)
@@ -139,8 +137,7 @@ bool NgircdServer::start()
     return false;
 }
 
-void NgircdServer::stop()
-{
+void NgircdServer::stop() {
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {

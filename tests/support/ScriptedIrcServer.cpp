@@ -3,28 +3,27 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
+#include "tests/support/Wait.h"
 
 namespace testsupport {
 
 ScriptedIrcServer::ScriptedIrcServer(quint16 port, QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_port(port)
-{
+    : QObject(parent), m_server(new QTcpServer(this)), m_port(port) {
     connect(m_server, &QTcpServer::newConnection, this, &ScriptedIrcServer::onNewConnection);
     listen();
 }
 
-ScriptedIrcServer::~ScriptedIrcServer()
-{
+ScriptedIrcServer::~ScriptedIrcServer() {
     for (const QPointer<QTcpSocket>& s : m_sockets)
         if (s)
             s->abort();
 }
 
-bool ScriptedIrcServer::isListening() const { return m_server->isListening(); }
+bool ScriptedIrcServer::isListening() const {
+    return m_server->isListening();
+}
 
-bool ScriptedIrcServer::listen()
-{
+bool ScriptedIrcServer::listen() {
     if (m_server->isListening())
         return true;
     if (!m_server->listen(QHostAddress::LocalHost, m_port))
@@ -33,16 +32,14 @@ bool ScriptedIrcServer::listen()
     return true;
 }
 
-void ScriptedIrcServer::stopListening()
-{
+void ScriptedIrcServer::stopListening() {
     m_server->close();
     for (const QPointer<QTcpSocket>& s : m_sockets)
         if (s)
             s->abort();
 }
 
-void ScriptedIrcServer::onNewConnection()
-{
+void ScriptedIrcServer::onNewConnection() {
     while (QTcpSocket* s = m_server->nextPendingConnection()) {
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++m_connections;
@@ -52,8 +49,7 @@ void ScriptedIrcServer::onNewConnection()
     }
 }
 
-void ScriptedIrcServer::onReadyRead(QTcpSocket* socket)
-{
+void ScriptedIrcServer::onReadyRead(QTcpSocket* socket) {
     const QByteArray bytes = socket->readAll();
     const int before = int(m_received.all().size());
     m_received.append(bytes);
@@ -67,48 +63,43 @@ void ScriptedIrcServer::onReadyRead(QTcpSocket* socket)
         }
 }
 
-bool ScriptedIrcServer::hasClient() const
-{
+bool ScriptedIrcServer::hasClient() const {
     return !m_sockets.isEmpty() && m_sockets.last() &&
            m_sockets.last()->state() == QAbstractSocket::ConnectedState;
 }
 
-bool ScriptedIrcServer::waitForConnection(int count, int timeoutMs)
-{
-    return QTest::qWaitFor([&] { return m_connections >= count; }, timeoutMs);
+bool ScriptedIrcServer::waitForConnection(int count, int timeoutMs) {
+    return waitUntil([&] { return m_connections >= count; }, timeoutMs);
 }
 
-bool ScriptedIrcServer::waitForClientGone(int timeoutMs)
-{
-    return QTest::qWaitFor([&] { return !hasClient(); }, timeoutMs);
+bool ScriptedIrcServer::waitForClientGone(int timeoutMs) {
+    return waitUntil([&] { return !hasClient(); }, timeoutMs);
 }
 
-void ScriptedIrcServer::sendRaw(const QByteArray& bytes)
-{
+void ScriptedIrcServer::sendRaw(const QByteArray& bytes) {
     if (!hasClient())
         return;
     m_sockets.last()->write(bytes);
     m_sockets.last()->flush();
 }
 
-void ScriptedIrcServer::sendLine(const QString& line) { sendRaw(line.toUtf8() + "\r\n"); }
+void ScriptedIrcServer::sendLine(const QString& line) {
+    sendRaw(line.toUtf8() + "\r\n");
+}
 
-void ScriptedIrcServer::reply(int numeric, const QString& nick, const QString& rest)
-{
+void ScriptedIrcServer::reply(int numeric, const QString& nick, const QString& rest) {
     sendLine(QStringLiteral(":%1 %2 %3 %4")
                  .arg(serverName())
                  .arg(numeric, 3, 10, QLatin1Char('0'))
                  .arg(nick, rest));
 }
 
-void ScriptedIrcServer::closeClient()
-{
+void ScriptedIrcServer::closeClient() {
     if (!m_sockets.isEmpty() && m_sockets.last())
         m_sockets.last()->disconnectFromHost();
 }
 
-QString ScriptedIrcServer::waitForLine(const QString& pattern, int timeoutMs)
-{
+QString ScriptedIrcServer::waitForLine(const QString& pattern, int timeoutMs) {
     return m_received.waitFor(pattern, timeoutMs);
 }
 

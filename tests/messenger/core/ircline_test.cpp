@@ -14,34 +14,52 @@ struct ParseCase {
     const char* user;
     const char* host;
     const char* command;
-    int number;   // -1: not numeric
+    int number; // -1: not numeric
     QStringList parameters;
     const char* tailing;
 };
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
-TEST(IRCLineParse, TakesLinesApartAsTheControlReadsThem)
-{
+TEST(IRCLineParse, TakesLinesApartAsTheControlReadsThem) {
     const ParseCase cases[] = {
         // No prefix: the parts of the source are empty.
         {"PING :irc.example", "", "", "", "PING", -1, {"", ""}, "irc.example"},
-        {":nick!user@host PRIVMSG me :hello there", "nick", "user", "host", "PRIVMSG", -1,
-         {"me", "", ""}, "hello there"},
+        {":nick!user@host PRIVMSG me :hello there",
+         "nick",
+         "user",
+         "host",
+         "PRIVMSG",
+         -1,
+         {"me", "", ""},
+         "hello there"},
         // "@" without "!" ends the nickname; the user name stays empty.
         {":nick@host JOIN :#c", "nick", "", "host", "JOIN", -1, {"", ""}, "#c"},
         // A server name is taken whole as the nickname.
-        {":irc.example.net 001 me :Welcome", "irc.example.net", "", "", "001", 1,
-         {"me", "", ""}, "Welcome"},
+        {":irc.example.net 001 me :Welcome",
+         "irc.example.net",
+         "",
+         "",
+         "001",
+         1,
+         {"me", "", ""},
+         "Welcome"},
         // Without trailing text the list still ends in one empty element.
-        {":op!u@h MODE #chan +o nick", "op", "u", "h", "MODE", -1, {"#chan", "+o", "nick", ""},
-         ""},
+        {":op!u@h MODE #chan +o nick", "op", "u", "h", "MODE", -1, {"#chan", "+o", "nick", ""}, ""},
         // A colon inside a middle parameter ends the parameters there.
         {":s 302 me host=[::1] :x", "s", "", "", "302", 302, {"me", "host=[", ""}, ":1] :x"},
         // Colons inside the trailing text stay part of it.
-        {":a!b@c PRIVMSG #x :see http://x:80/", "a", "b", "c", "PRIVMSG", -1, {"#x", "", ""},
+        {":a!b@c PRIVMSG #x :see http://x:80/",
+         "a",
+         "b",
+         "c",
+         "PRIVMSG",
+         -1,
+         {"#x", "", ""},
          "see http://x:80/"},
         // Two spaces give an empty element.
         {":s 353 me = #c :@a +b", "s", "", "", "353", 353, {"me", "=", "#c", "", ""}, "@a +b"},
@@ -70,8 +88,7 @@ TEST(IRCLineParse, TakesLinesApartAsTheControlReadsThem)
     }
 }
 
-TEST(IRCLineParse, ParamReadsEmptyBeyondTheList)
-{
+TEST(IRCLineParse, ParamReadsEmptyBeyondTheList) {
     const IRCLine l = IRCLine::parse(QStringLiteral(":s 401 me"));
     EXPECT_EQ(l.param(0), QStringLiteral("me"));
     EXPECT_TRUE(l.param(1).isEmpty());
@@ -79,8 +96,7 @@ TEST(IRCLineParse, ParamReadsEmptyBeyondTheList)
     EXPECT_TRUE(l.param(-1).isEmpty());
 }
 
-TEST(IRCLineCtcp, SplitsCommandAndArgument)
-{
+TEST(IRCLineCtcp, SplitsCommandAndArgument) {
     struct Case {
         QString text;
         bool ctcp;
@@ -111,14 +127,12 @@ TEST(IRCLineCtcp, SplitsCommandAndArgument)
     }
 }
 
-TEST(IRCLineNick, ComparesTrimmedWithoutCase)
-{
+TEST(IRCLineNick, ComparesTrimmedWithoutCase) {
     EXPECT_TRUE(IRCLine::sameNick(QStringLiteral(" Me[Busy] "), QStringLiteral("me[busy]")));
     EXPECT_FALSE(IRCLine::sameNick(QStringLiteral("me"), QStringLiteral("me2")));
 }
 
-TEST(IRCReceiveBuffer, HandsOutOnlyWholeLines)
-{
+TEST(IRCReceiveBuffer, HandsOutOnlyWholeLines) {
     IRCReceiveBuffer b;
     b.append("PING :a");
     EXPECT_FALSE(b.hasLine());
@@ -132,8 +146,7 @@ TEST(IRCReceiveBuffer, HandsOutOnlyWholeLines)
     EXPECT_TRUE(b.isEmpty());
 }
 
-TEST(IRCReceiveBuffer, BareCrEndsALineAndBareLfIsDropped)
-{
+TEST(IRCReceiveBuffer, BareCrEndsALineAndBareLfIsDropped) {
     IRCReceiveBuffer b;
     b.append("one\rtw\no\r\r\nthree\n");
     EXPECT_EQ(b.takeLine(), QStringLiteral("one"));
@@ -141,22 +154,20 @@ TEST(IRCReceiveBuffer, BareCrEndsALineAndBareLfIsDropped)
     const QString empty = b.takeLine();
     EXPECT_FALSE(empty.isNull());
     EXPECT_TRUE(empty.isEmpty());
-    EXPECT_FALSE(b.hasLine());   // "three" has no CR
+    EXPECT_FALSE(b.hasLine()); // "three" has no CR
     b.append("\r");
     EXPECT_EQ(b.takeLine(), QStringLiteral("three"));
 }
 
-TEST(IRCReceiveBuffer, DecodesUtf8AndFallsBackToGreek)
-{
+TEST(IRCReceiveBuffer, DecodesUtf8AndFallsBackToGreek) {
     IRCReceiveBuffer b;
     b.append("caf\xc3\xa9 \xce\xb1\r");
-    b.append("\xe1\xe2\xe3 ok\r");   // Windows-1253 bytes, invalid as UTF-8
+    b.append("\xe1\xe2\xe3 ok\r"); // Windows-1253 bytes, invalid as UTF-8
     EXPECT_EQ(b.takeLine(), QString::fromUtf8("café α"));
     EXPECT_EQ(b.takeLine(), QString::fromUtf8("αβγ ok"));
 }
 
-TEST(IRCReceiveBuffer, DropsLinesLongerThanTheLimitAndKeepsTheRest)
-{
+TEST(IRCReceiveBuffer, DropsLinesLongerThanTheLimitAndKeepsTheRest) {
     IRCReceiveBuffer b;
     const QByteArray big(IRCReceiveBuffer::MaxLineBytes + 10, 'x');
     // An open line over the limit is thrown away up to its end, however it arrives.
@@ -178,8 +189,7 @@ TEST(IRCReceiveBuffer, DropsLinesLongerThanTheLimitAndKeepsTheRest)
     EXPECT_TRUE(b.isEmpty());
 }
 
-TEST(IRCReceiveBuffer, KeepsOrderOverManyLines)
-{
+TEST(IRCReceiveBuffer, KeepsOrderOverManyLines) {
     IRCReceiveBuffer b;
     for (int i = 0; i < 5000; ++i)
         b.append(QByteArray::number(i) + "\r\n");
