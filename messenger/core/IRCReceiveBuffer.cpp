@@ -1,6 +1,6 @@
 #include "messenger/core/IRCReceiveBuffer.h"
 
-#include <QStringDecoder>
+#include "messenger/core/TextCodec.h"
 
 namespace telvora {
 
@@ -66,15 +66,6 @@ void IRCReceiveBuffer::clear() {
     m_discarding = false;
 }
 
-QString IRCReceiveBuffer::decode(const QByteArray& line) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(line);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder greek("windows-1253");
-    if (greek.isValid())
-        return greek.decode(line);
-    return QString::fromLatin1(line);
-}
+QString IRCReceiveBuffer::decode(const QByteArray& line) { return TextCodec::decode(line); }
 
 } // namespace telvora

@@ -3,6 +3,8 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/IRCLine.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/ModeMask.h"
+#include "messenger/core/TextCodec.h"
 
 #include <cmath>
 
@@ -18,23 +20,9 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Mode letters and their bits; one table for user, channel and member modes.
-struct ModeLetter {
-    char letter;
-    qint32 bit;
-};
-constexpr ModeLetter ModeTable[] = {{'a', 1},    {'i', 2},    {'w', 4},    {'r', 8},   {'o', 16},
-                                    {'O', 32},   {'v', 64},   {'s', 128},  {'m', 256}, {'n', 512},
-                                    {'p', 1024}, {'t', 2048}, {'k', 4096}, {'l', 8192}};
+// USER's mode parameter reflects these two user modes.
 constexpr qint32 ModeInvisible = 2;
 constexpr qint32 ModeWallops = 4;
-
-qint32 modeBit(QChar c) {
-    for (const ModeLetter& m : ModeTable)
-        if (c == QLatin1Char(m.letter))
-            return m.bit;
-    return 0;
-}
 
 // What a peer or the owner hands us must never end a raw line early or add one.
 QString withoutLineBreaks(QString text) {
@@ -184,7 +172,7 @@ void IRCServ::setUserMode(qint32 modes) {
 // ---- sending ----
 
 void IRCServ::writeLine(const QString& line) {
-    m_socket->write(firstLine(line).toUtf8() + "\r\n");
+    m_socket->write(TextCodec::encode(firstLine(line)) + "\r\n");
 }
 
 void IRCServ::SendIRC(const QString& Data, bool DirectData) {
@@ -661,47 +649,24 @@ void IRCServ::handleMode(const IRCLine& l) {
 
 // ---- mode masks ----
 
-qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes) {
-    qint32 mask = InitialModes;
-    bool adding = false;
-    bool removing = false;
-    for (const QChar c : Text.trimmed()) {
-        if (c == QLatin1Char('+')) {
-            adding = true;
-            removing = false;
-        } else if (c == QLatin1Char('-')) {
-            removing = true;
-            adding = false;
-        } else if (c == QLatin1Char(' ')) {
-            adding = removing = false;
-        } else if (adding) {
-            mask |= modeBit(c);
-        } else if (removing) {
-            mask &= ~modeBit(c);
-        }
-    }
-    return mask;
+qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes)
+{
+    return ModeMask::DecodeModes(Text, InitialModes);
 }
 
 void IRCServ::SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& ModeExtra,
-                               const QString& ModeCommand) {
-    QString added, removed;
-    for (const ModeLetter& m : ModeTable) {
-        if ((Modes & m.bit) && !(OldModes & m.bit))
-            added += QLatin1Char(m.letter);
-        else if (!(Modes & m.bit) && (OldModes & m.bit))
-            removed += QLatin1Char(m.letter);
-    }
-    const QString extra = ModeExtra.trimmed();
-    const QString tail = extra.isEmpty() ? QString() : QLatin1Char(' ') + extra;
-    if (!added.isEmpty())
-        SendIRC(ModeCommand + QStringLiteral(" +") + added + tail);
-    if (!removed.isEmpty())
-        SendIRC(ModeCommand + QStringLiteral(" -") + removed + tail);
+                               const QString& ModeCommand)
+{
+    ModeMask::SendEncodedModes(
+        Modes, OldModes, ModeExtra, ModeCommand, [this](const QString& line) { SendIRC(line); },
+        &m_context.errorTrap());
 }
 
-void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData) {
-    SendEncodedModes(NewMode, 0, ExtraData, QStringLiteral("MODE ") + Channel);
+void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData)
+{
+    ModeMask::ChangeChanMode(
+        Channel, NewMode, ExtraData, [this](const QString& line) { SendIRC(line); },
+        &m_context.errorTrap());
 }
 
 } // namespace telvora
