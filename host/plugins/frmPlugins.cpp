@@ -134,7 +134,9 @@ void frmPlugins::RefreshPluginList() {
         if (!ListChanged && e.Startup && !e.Object)
             e.Failed = true;
         auto* row = new QTreeWidgetItem(ListView1);
-        row->setIcon(StateColumn, ImageList1[e.Failed ? 2 : (e.Startup ? 0 : 1)]);
+        const int state = e.Failed ? 2 : (e.Startup ? 0 : 1);
+        row->setIcon(StateColumn, ImageList1[state]);
+        row->setData(StateColumn, Qt::UserRole, state + 1);
         row->setText(NameColumn, e.Name);
         row->setText(VersionColumn, versionText(e.Version));
     }
@@ -220,8 +222,8 @@ void frmPlugins::closeEvent(QCloseEvent* event) {
         }
         ListChanged = false;
     }
+    // Not QDialog's handler: it would route through reject(), which closes again.
     event->accept();
-    QDialog::closeEvent(event);
 }
 
 void frmPlugins::resizeEvent(QResizeEvent* event) {
