@@ -2,6 +2,8 @@
 
 #include "platform/hub/HubProtocol.h"
 
+#include <QFile>
+
 namespace testplugin {
 
 using namespace platform::hub;
@@ -13,6 +15,19 @@ QStringList& sharedLog()
     return log;
 }
 bool initFails() { return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT"); }
+
+// Also appended to the file named by ARDOVAN_TESTPLUGIN_LOG, for tests that run the host as a
+// process of its own.
+void log(const QString& line)
+{
+    sharedLog() << line;
+    const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(line.toUtf8() + '\n');
+}
 } // namespace
 
 QStringList Recorder::eventLog() const { return sharedLog(); }
@@ -30,11 +45,11 @@ bool Recorder::attach(QObject* db, qint32 id, const QString& party)
     connect(m_hub, &platform::Hub::MessageBroadcasted, this, [this](platform::HubMessage& m) {
         if (m.DstID != m_id && m.DstID != HubAddressAll)
             return;
-        sharedLog() << QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID);
+        log(QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID));
         m_received << QVariant(QVariantList{m.MsgID, m.SrcID, m.DstID, m.SrcDesc, m.Parameters});
         answer(m);
     });
-    sharedLog() << QStringLiteral("%1:init:%2").arg(party).arg(id);
+    log(QStringLiteral("%1:init:%2").arg(party).arg(id));
     return true;
 }
 
@@ -42,6 +57,16 @@ void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters)
 {
     if (m_hub)
         m_hub->broadcast(msgId, m_id, dstId, QStringLiteral("Test"), parameters);
+}
+
+TestPluginObject::~TestPluginObject()
+{
+    const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(QStringLiteral("plugin:released:%1\n").arg(m_id).toUtf8());
 }
 
 bool TestPluginObject::Init(QObject* DB, qint32 ID) { return attach(DB, ID, QStringLiteral("plugin")); }
@@ -72,7 +97,7 @@ void TestPluginObject::answer(platform::HubMessage& m)
 
 bool TestPage::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("page")); }
 
-void TestPage::SaveAll() { sharedLog() << QStringLiteral("page:saveall"); }
+void TestPage::SaveAll() { log(QStringLiteral("page:saveall")); }
 
 bool TestPanel::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("panel")); }
 
