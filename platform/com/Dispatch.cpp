@@ -37,9 +37,23 @@ bool convertArg(const QVariant& in, QMetaType type, QVariant& storage)
     return storage.convert(type);
 }
 
-} // namespace
+// The parameter's value type; a non-const reference parameter (an in-out argument) has no
+// meta type of its own and is resolved through its type name.
+QMetaType valueType(const QMetaMethod& m, int p, bool* byRef)
+{
+    *byRef = false;
+    const QMetaType t = m.parameterMetaType(p);
+    if (t.isValid())
+        return t;
+    QByteArray typeName = m.parameterTypeName(p);
+    if (!typeName.endsWith('&'))
+        return t;
+    typeName.chop(1);
+    *byRef = true;
+    return QMetaType::fromName(typeName);
+}
 
-CallResult callByName(QObject* target, const char* name, const QVariantList& args)
+CallResult call(QObject* target, const char* name, const QVariantList& args, QVariantList* out)
 {
     CallResult r;
     if (!target) {
@@ -60,9 +74,15 @@ CallResult callByName(QObject* target, const char* name, const QVariantList& arg
             continue;
 
         std::vector<QVariant> storage(size_t(args.size()));
+        std::vector<QMetaType> types(size_t(args.size()));
+        std::vector<bool> byRef(size_t(args.size()));
         bool convertible = true;
         for (int p = 0; p < args.size(); ++p) {
-            if (!convertArg(args.at(p), m.parameterMetaType(p), storage[size_t(p)])) {
+            bool ref = false;
+            types[size_t(p)] = valueType(m, p, &ref);
+            byRef[size_t(p)] = ref;
+            if (!types[size_t(p)].isValid() ||
+                !convertArg(args.at(p), types[size_t(p)], storage[size_t(p)])) {
                 convertible = false;
                 break;
             }
@@ -73,10 +93,9 @@ CallResult callByName(QObject* target, const char* name, const QVariantList& arg
         std::array<QGenericArgument, 10> ga{};
         for (int p = 0; p < args.size(); ++p) {
             QVariant& v = storage[size_t(p)];
-            ga[size_t(p)] = QGenericArgument(m.parameterMetaType(p).name(),
-                                             m.parameterMetaType(p).id() == QMetaType::QVariant
-                                                 ? static_cast<const void*>(&v)
-                                                 : v.constData());
+            const bool isVariant = types[size_t(p)].id() == QMetaType::QVariant;
+            ga[size_t(p)] = QGenericArgument(m.parameterTypeName(p).constData(),
+                                             isVariant ? static_cast<const void*>(&v) : v.data());
         }
         QVariant ret;
         QGenericReturnArgument gr;
@@ -96,12 +115,31 @@ CallResult callByName(QObject* target, const char* name, const QVariantList& arg
         }
         r.ok = true;
         r.value = ret;
+        if (out) {
+            for (int p = 0; p < args.size(); ++p) {
+                if (byRef[size_t(p)])
+                    (*out)[p] = storage[size_t(p)];
+            }
+        }
         return r;
     }
     r.error = QStringLiteral("%1 has no member %2 taking %3 argument(s)")
                   .arg(QLatin1String(mo->className()), QLatin1String(name))
                   .arg(args.size());
     return r;
+}
+
+} // namespace
+
+CallResult callByName(QObject* target, const char* name, const QVariantList& args)
+{
+    return call(target, name, args, nullptr);
+}
+
+CallResult callByNameInOut(QObject* target, const char* name, QVariantList& args)
+{
+    const QVariantList in = args;
+    return call(target, name, in, &args);
 }
 
 QVariant propertyByName(const QObject* target, const char* name, bool* found)
@@ -152,8 +190,10 @@ public:
             return id;
         if (id == 0) {
             QVariantList args;
-            for (int p = 0; p < m_signal.parameterCount(); ++p)
-                args << QVariant(m_signal.parameterMetaType(p), argv[p + 1]);
+            for (int p = 0; p < m_signal.parameterCount(); ++p) {
+                bool byRef = false;
+                args << QVariant(valueType(m_signal, p, &byRef), argv[p + 1]);
+            }
             m_handler(args);
         }
         return id - 1;

@@ -22,6 +22,10 @@ struct CallResult {
 // parameters. Arguments convert to the parameter types; QObject* parameters take the object
 // held by the QVariant when it is of the parameter's class.
 CallResult callByName(QObject* target, const char* name, const QVariantList& args = {});
+// The same for members with in-out parameters (non-const references, such as
+// `Broadcast(QString& Data)`): when the call succeeds, those arguments in `args` are replaced by
+// what the member left in them; on failure `args` is unchanged.
+CallResult callByNameInOut(QObject* target, const char* name, QVariantList& args);
 
 // Reads a property by name (case-insensitive); an invalid QVariant when there is none.
 QVariant propertyByName(const QObject* target, const char* name, bool* found = nullptr);

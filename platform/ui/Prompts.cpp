@@ -175,4 +175,6 @@ void Prompts::setHandler(PromptHandler h) { handler() = std::move(h); }
 
 bool Prompts::hasHandler() { return bool(handler()); }
 
+PromptHandler Prompts::currentHandler() { return handler(); }
+
 } // namespace platform::ui

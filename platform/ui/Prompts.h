@@ -51,6 +51,8 @@ public:
     // Replaces the real dialogs (tests); an empty handler restores them.
     static void setHandler(PromptHandler handler);
     static bool hasHandler();
+    // The handler in place (empty when the real dialogs are shown), so a nested one can restore it.
+    static PromptHandler currentHandler();
 };
 
 } // namespace platform::ui

@@ -27,7 +27,7 @@ PromptAnswer safeAnswer(const PromptRequest& r)
 
 } // namespace
 
-PromptRecorder::PromptRecorder()
+PromptRecorder::PromptRecorder() : m_previous(Prompts::currentHandler())
 {
     Prompts::setHandler([this](const PromptRequest& r) {
         m_asked.push_back(r);
@@ -40,7 +40,7 @@ PromptRecorder::PromptRecorder()
     });
 }
 
-PromptRecorder::~PromptRecorder() { Prompts::setHandler({}); }
+PromptRecorder::~PromptRecorder() { Prompts::setHandler(m_previous); }
 
 void PromptRecorder::script(PromptAnswer answer, const QString& text)
 {

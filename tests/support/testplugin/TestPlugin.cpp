@@ -9,17 +9,17 @@ namespace testplugin {
 using namespace platform::hub;
 
 namespace {
-QStringList& sharedLog()
-{
+QStringList& sharedLog() {
     static QStringList log;
     return log;
 }
-bool initFails() { return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT"); }
+bool initFails() {
+    return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT");
+}
 
 // Also appended to the file named by ARDOVAN_TESTPLUGIN_LOG, for tests that run the host as a
 // process of its own.
-void log(const QString& line)
-{
+void log(const QString& line) {
     sharedLog() << line;
     const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
     if (path.isEmpty())
@@ -30,11 +30,14 @@ void log(const QString& line)
 }
 } // namespace
 
-QStringList Recorder::eventLog() const { return sharedLog(); }
-void Recorder::clearLog() { sharedLog().clear(); }
+QStringList Recorder::eventLog() const {
+    return sharedLog();
+}
+void Recorder::clearLog() {
+    sharedLog().clear();
+}
 
-bool Recorder::attach(QObject* db, qint32 id, const QString& party)
-{
+bool Recorder::attach(QObject* db, qint32 id, const QString& party) {
     if (initFails())
         return false;
     m_hub = qobject_cast<platform::Hub*>(db);
@@ -53,14 +56,12 @@ bool Recorder::attach(QObject* db, qint32 id, const QString& party)
     return true;
 }
 
-void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters)
-{
+void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters) {
     if (m_hub)
         m_hub->broadcast(msgId, m_id, dstId, QStringLiteral("Test"), parameters);
 }
 
-TestPluginObject::~TestPluginObject()
-{
+TestPluginObject::~TestPluginObject() {
     const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
     if (path.isEmpty())
         return;
@@ -69,21 +70,24 @@ TestPluginObject::~TestPluginObject()
         f.write(QStringLiteral("plugin:released:%1\n").arg(m_id).toUtf8());
 }
 
-bool TestPluginObject::Init(QObject* DB, qint32 ID) { return attach(DB, ID, QStringLiteral("plugin")); }
+bool TestPluginObject::Init(QObject* DB, qint32 ID) {
+    return attach(DB, ID, QStringLiteral("plugin"));
+}
 
-void TestPluginObject::answer(platform::HubMessage& m)
-{
+void TestPluginObject::answer(platform::HubMessage& m) {
     switch (m.MsgID) {
     case HubMenuRequest:
         send(HubMenuAdd, HubAddressCore, QVariantList{QStringLiteral("Test item"), 7});
         break;
     case HubSettingsRequest:
         send(HubSettingsPageAdd, HubAddressSettings,
-             QVariantList{QStringLiteral("Ardovan.TestPage"), QStringLiteral("Test page"), QVariant()});
+             QVariantList{QStringLiteral("Ardovan.TestPage"), QStringLiteral("Test page"),
+                          QVariant()});
         break;
     case HubPanelRequest:
         send(HubPanelAdd, HubAddressPanel,
-             QVariantList{QStringLiteral("Ardovan.TestPanel"), QStringLiteral("Test panel"), QVariant()});
+             QVariantList{QStringLiteral("Ardovan.TestPanel"), QStringLiteral("Test panel"),
+                          QVariant()});
         break;
     case HubCreditsRequest:
         send(HubCreditsAdd, HubAddressCore,
@@ -95,20 +99,31 @@ void TestPluginObject::answer(platform::HubMessage& m)
     }
 }
 
-bool TestPage::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("page")); }
+bool TestPage::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("page"));
+}
 
-void TestPage::SaveAll() { log(QStringLiteral("page:saveall")); }
+void TestPage::SaveAll() {
+    log(QStringLiteral("page:saveall"));
+}
 
-bool TestPanel::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("panel")); }
+bool TestPanel::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("panel"));
+}
 
-QObject* Factory::create(const QString& progId)
-{
+bool TestPanelNoTitle::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("untitled"));
+}
+
+QObject* Factory::create(const QString& progId) {
     if (progId.compare(QLatin1String("Ardovan.TestPlugin"), Qt::CaseInsensitive) == 0)
         return new TestPluginObject;
     if (progId.compare(QLatin1String("Ardovan.TestPage"), Qt::CaseInsensitive) == 0)
         return new TestPage;
     if (progId.compare(QLatin1String("Ardovan.TestPanel"), Qt::CaseInsensitive) == 0)
         return new TestPanel;
+    if (progId.compare(QLatin1String("Ardovan.TestPanelNoTitle"), Qt::CaseInsensitive) == 0)
+        return new TestPanelNoTitle;
     return nullptr;
 }
 
