@@ -5,13 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-// Readable Qt strings in GoogleTest failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
+// Lets GoogleTest print Qt texts readably in failure messages (include in a test file).
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
 }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
+
+inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << "{ ";
-    for (const QString& s : l)
+    for (const QString& s : list)
         *os << '"' << s.toStdString() << "\" ";
     *os << '}';
 }
