@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modEmotions.h"
 #include "messenger/core/ErrorTrap.h"
 
 namespace telvora {
@@ -26,10 +27,13 @@ public:
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
+    // The emoticon table every chat view of this messenger shows.
+    modEmotions& emotions() { return m_emotions; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
+    modEmotions m_emotions;
 };
 
 } // namespace telvora
