@@ -7,13 +7,10 @@
 #include <QWidget>
 
 #include "messenger/chat/ChatDocument.h"
+#include "platform/ui/RichTextBox.h"
 #include "platform/ui/RtfReader.h"
 
 class QPixmap;
-
-namespace platform::ui {
-class RichTextBox;
-}
 
 namespace telvora {
 

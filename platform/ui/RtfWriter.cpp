@@ -205,14 +205,14 @@ QString RtfWriter::pictureGroup(const QImage& image, int width, int height)
     image.save(&buffer, "PNG");
     const int w = width > 0 ? width : image.width();
     const int h = height > 0 ? height : image.height();
-    QString out = QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4")
+    QString out = QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4 ")
                       .arg(image.width())
                       .arg(image.height())
                       .arg(w * kTwipsPerPixel)
                       .arg(h * kTwipsPerPixel);
     const QByteArray hex = png.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128)
-        out += Crlf + QString::fromLatin1(hex.mid(i, 128));
+        out += (i > 0 ? Crlf : QString()) + QString::fromLatin1(hex.mid(i, 128));
     out += QLatin1Char('}');
     return out;
 }
