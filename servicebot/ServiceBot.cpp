@@ -11,8 +11,7 @@ namespace {
 const char Ctcp = '\x01';
 }
 
-QString stripLineBreaks(QString text)
-{
+QString stripLineBreaks(QString text) {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     text.remove(QChar(0));
@@ -20,8 +19,7 @@ QString stripLineBreaks(QString text)
 }
 
 ServiceBot::ServiceBot(BotOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options))
-{
+    : QObject(parent), m_options(std::move(options)) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServiceBot::onReadyRead);
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         sendLine("NICK " + m_options.nick.toUtf8());
@@ -53,8 +51,7 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
     });
 }
 
-bool ServiceBot::start(QString* error)
-{
+bool ServiceBot::start(QString* error) {
     loadAnnouncements();
     if (!m_lookup.listen(m_options.lookupAddress, m_options.lookupPort)) {
         if (error)
@@ -65,20 +62,17 @@ bool ServiceBot::start(QString* error)
     return true;
 }
 
-void ServiceBot::sendLine(const QByteArray& line)
-{
+void ServiceBot::sendLine(const QByteArray& line) {
     m_socket.write(line + "\r\n");
     Q_EMIT lineSent(line);
 }
 
-void ServiceBot::sendCtcp(const QString& to, const QString& text)
-{
+void ServiceBot::sendCtcp(const QString& to, const QString& text) {
     sendLine("PRIVMSG " + stripLineBreaks(to).toUtf8() + " :" + Ctcp +
              stripLineBreaks(text).toUtf8() + Ctcp);
 }
 
-void ServiceBot::onReadyRead()
-{
+void ServiceBot::onReadyRead() {
     m_buffer += m_socket.readAll();
     qsizetype end;
     while ((end = m_buffer.indexOf('\n')) >= 0) {
@@ -94,8 +88,7 @@ void ServiceBot::onReadyRead()
         m_buffer.clear();
 }
 
-void ServiceBot::handleLine(const QByteArray& raw)
-{
+void ServiceBot::handleLine(const QByteArray& raw) {
     const QString line = QString::fromUtf8(raw);
     QString prefix;
     QString rest = line;
@@ -137,15 +130,15 @@ void ServiceBot::handleLine(const QByteArray& raw)
     }
 }
 
-void ServiceBot::handleCtcp(const QString& from, const QString& text)
-{
+void ServiceBot::handleCtcp(const QString& from, const QString& text) {
     const QString command = text.section(QLatin1Char(' '), 0, 0);
     const QString rest = text.section(QLatin1Char(' '), 1);
     if (command == QLatin1String("INFO")) {
         const QString what = rest.section(QLatin1Char(' '), 0, 0);
         const QString nick = rest.section(QLatin1Char(' '), 1, 1);
         if (what == QLatin1String("IP") && !nick.isEmpty())
-            sendCtcp(from, QStringLiteral("IP %1 %2").arg(m_options.lookupAddress.toString(), nick));
+            sendCtcp(from,
+                     QStringLiteral("IP %1 %2").arg(m_options.lookupAddress.toString(), nick));
     } else if (command == QLatin1String("MAIL")) {
         const QString word = rest.section(QLatin1Char(' '), 0, 0);
         if (word == QLatin1String("SENDREQUEST"))
@@ -157,8 +150,7 @@ void ServiceBot::handleCtcp(const QString& from, const QString& text)
     }
 }
 
-void ServiceBot::handleAnn(const QString& from, const QString& rest)
-{
+void ServiceBot::handleAnn(const QString& from, const QString& rest) {
     const QString word = rest.section(QLatin1Char(' '), 0, 0);
     if (word == QLatin1String("HAS")) {
         const qint32 last = rest.section(QLatin1Char(' '), 1, 1).toInt();
@@ -179,7 +171,8 @@ void ServiceBot::handleAnn(const QString& from, const QString& rest)
             return;
         Announcement a;
         a.id = m_announcements.isEmpty() ? 1 : m_announcements.last().id + 1;
-        QString posted = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        QString posted =
+            QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         posted.replace(QLatin1Char(' '), QLatin1Char('_'));
         a.record = QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(a.id)
@@ -193,8 +186,7 @@ void ServiceBot::handleAnn(const QString& from, const QString& rest)
     }
 }
 
-void ServiceBot::loadAnnouncements()
-{
+void ServiceBot::loadAnnouncements() {
     if (m_options.home.isEmpty())
         return;
     QFile f(m_options.home + QStringLiteral("/announcements.txt"));
@@ -210,8 +202,7 @@ void ServiceBot::loadAnnouncements()
     }
 }
 
-void ServiceBot::saveAnnouncement(const Announcement& a)
-{
+void ServiceBot::saveAnnouncement(const Announcement& a) {
     if (m_options.home.isEmpty() || !QDir().mkpath(m_options.home))
         return;
     QFile f(m_options.home + QStringLiteral("/announcements.txt"));

@@ -18,7 +18,7 @@ struct BotOptions {
     // Where the address look-up service listens; peers are told to connect there.
     QHostAddress lookupAddress = QHostAddress(QStringLiteral("127.0.0.1"));
     quint16 lookupPort = 37183;
-    QString home;   // folder for the announcements file; empty keeps them in memory only
+    QString home; // folder for the announcements file; empty keeps them in memory only
 };
 
 // The community's service bot as far as the messenger needs one: it answers the address
@@ -37,7 +37,7 @@ public:
 
     struct Announcement {
         qint32 id = 0;
-        QString record;   // the whole record line
+        QString record; // the whole record line
     };
     const QList<Announcement>& announcements() const { return m_announcements; }
 

@@ -1,4 +1,5 @@
-// servicebot --server HOST --port N [--nick NAME] [--lookup-address A] [--lookup-port N] [--home DIR]
+// servicebot --server HOST --port N [--nick NAME] [--lookup-address A] [--lookup-port N] [--home
+// DIR]
 #include "servicebot/ServiceBot.h"
 
 #include <cstdio>
@@ -6,18 +7,25 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Community service bot stand-in"));
     parser.addHelpOption();
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("IRC server"), QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("IRC port"), QStringLiteral("port"), QStringLiteral("6667"));
-    const QCommandLineOption nick(QStringLiteral("nick"), QStringLiteral("bot nick"), QStringLiteral("nick"), QStringLiteral("ArdovanServ"));
-    const QCommandLineOption lookupAddress(QStringLiteral("lookup-address"), QStringLiteral("look-up service address"), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption lookupPort(QStringLiteral("lookup-port"), QStringLiteral("look-up service port"), QStringLiteral("port"), QStringLiteral("37183"));
-    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("data folder"), QStringLiteral("dir"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("IRC server"),
+                                    QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("IRC port"),
+                                  QStringLiteral("port"), QStringLiteral("6667"));
+    const QCommandLineOption nick(QStringLiteral("nick"), QStringLiteral("bot nick"),
+                                  QStringLiteral("nick"), QStringLiteral("ArdovanServ"));
+    const QCommandLineOption lookupAddress(QStringLiteral("lookup-address"),
+                                           QStringLiteral("look-up service address"),
+                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption lookupPort(QStringLiteral("lookup-port"),
+                                        QStringLiteral("look-up service port"),
+                                        QStringLiteral("port"), QStringLiteral("37183"));
+    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("data folder"),
+                                  QStringLiteral("dir"));
     parser.addOptions({server, port, nick, lookupAddress, lookupPort, home});
     parser.process(app);
 

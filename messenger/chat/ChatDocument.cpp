@@ -16,13 +16,11 @@ constexpr quint32 kIrcColors[16] = {0xFFFFFF, 0x000000, 0x800000, 0x008000, 0x00
 
 } // namespace
 
-ChatDocument::ChatDocument()
-{
+ChatDocument::ChatDocument() {
     Reset();
 }
 
-void ChatDocument::Reset()
-{
+void ChatDocument::Reset() {
     m_colors.clear();
     TruncSize = kDefaultTruncSize;
     m_base = bodyEnd();
@@ -34,8 +32,7 @@ void ChatDocument::Reset()
     UpdateHead();
 }
 
-bool ChatDocument::AddColor(quint32 colorValue)
-{
+bool ChatDocument::AddColor(quint32 colorValue) {
     if (m_colors.size() >= kColorSlots)
         return false;
     m_colors.append(colorValue);
@@ -43,8 +40,7 @@ bool ChatDocument::AddColor(quint32 colorValue)
     return true;
 }
 
-void ChatDocument::UpdateHead()
-{
+void ChatDocument::UpdateHead() {
     QString h = QStringLiteral("{\\rtf1\\ansi\\ansicpg1253\\deff0\\deflang1032{\\fonttbl{\\f0\\fnil"
                                "\\fcharset161 ");
     h += platform::ui::RtfWriter::escapeText(FontName);
@@ -59,29 +55,24 @@ void ChatDocument::UpdateHead()
     m_head = h;
 }
 
-void ChatDocument::append(const QString& rtf)
-{
+void ChatDocument::append(const QString& rtf) {
     m_body += rtf;
 }
 
-QString ChatDocument::body() const
-{
+QString ChatDocument::body() const {
     return m_body.mid(m_dropped);
 }
 
-QString ChatDocument::document() const
-{
+QString ChatDocument::document() const {
     return m_head + body() + Crlf + QStringLiteral("\\par }");
 }
 
-QString ChatDocument::bodyFrom(qint64 absolute) const
-{
+QString ChatDocument::bodyFrom(qint64 absolute) const {
     const qint64 from = qMax(absolute, bodyStart()) - m_base;
     return m_body.mid(qsizetype(from));
 }
 
-QString ChatDocument::truncate()
-{
+QString ChatDocument::truncate() {
     if (bodyLength() <= TruncSize)
         return {};
     const qsizetype at = m_body.indexOf(LineEnd, m_dropped);
@@ -99,8 +90,7 @@ QString ChatDocument::truncate()
     return cut;
 }
 
-QString ChatDocument::lineRtf(quint8 color, const QString& text, bool changeLine)
-{
+QString ChatDocument::lineRtf(quint8 color, const QString& text, bool changeLine) {
     QString out = QStringLiteral("\\cf") + QString::number(color) + QLatin1Char(' ') +
                   platform::ui::RtfWriter::escapeText(text) + QStringLiteral("\\cf0");
     if (changeLine)

@@ -14,20 +14,17 @@ constexpr char16_t Plain = 15;
 constexpr char16_t Swap = 28;
 constexpr char16_t Colour = 3;
 
-bool isDigit(QChar c)
-{
+bool isDigit(QChar c) {
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-bool startsAddress(const QString& s, qsizetype i)
-{
+bool startsAddress(const QString& s, qsizetype i) {
     return QStringView(s).mid(i, 5).compare(u"HTTP:", Qt::CaseInsensitive) == 0 ||
            QStringView(s).mid(i, 4).compare(u"FTP:", Qt::CaseInsensitive) == 0;
 }
 
 // A colour number plus 2 as a ColorByte, or -1 when it does not fit one.
-int colorByte(const QString& digits)
-{
+int colorByte(const QString& digits) {
     qint64 value = 0;
     for (const QChar d : digits) {
         value = value * 10 + (d.unicode() - '0');
@@ -39,14 +36,12 @@ int colorByte(const QString& digits)
 
 } // namespace
 
-QString ChatMarkup::code(char16_t letter, char16_t argument)
-{
+QString ChatMarkup::code(char16_t letter, char16_t argument) {
     const QChar c[3] = {QChar(Code), QChar(letter), QChar(argument)};
     return QString(c, 3);
 }
 
-QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backColor)
-{
+QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backColor) {
     QString s = text;
     s.remove(QChar(Code));
     int fore = foreColor;
@@ -168,8 +163,7 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
     return out;
 }
 
-ChatMarkup::Rtf ChatMarkup::toRtf(const QString& markup)
-{
+ChatMarkup::Rtf ChatMarkup::toRtf(const QString& markup) {
     Rtf r;
     bool bold = false, italic = false, underline = false, strike = false, fore = false,
          back = false;

@@ -24,8 +24,8 @@ public:
     static QString fromIrc(const QString& text, quint8 foreColor, quint8 backColor);
 
     struct Rtf {
-        QString text;     // the converted line, text escaped
-        QString closers;  // ends every style still open at the end of the line
+        QString text;         // the converted line, text escaped
+        QString closers;      // ends every style still open at the end of the line
         bool complete = true; // false: an F or H code lacked its argument and was left out
     };
     // Chat markup to RTF.

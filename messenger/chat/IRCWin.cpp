@@ -29,17 +29,13 @@ const QString LineEnd = QStringLiteral("\\par\r\n");
 // The control's own background shows as a one-pixel frame around the view (&HF3B5AF).
 const QColor FrameColor(0xAF, 0xB5, 0xF3);
 
-MessengerError subscriptOutOfRange()
-{
+MessengerError subscriptOutOfRange() {
     return MessengerError(9, QStringLiteral("Subscript out of range"), Source);
 }
 
 } // namespace
 
-IRCWin::IRCWin(MessengerContext& context, QWidget* parent)
-    : QWidget(parent),
-      m_context(context)
-{
+IRCWin::IRCWin(MessengerContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("UserControl_Initialize"));
     trap.step([&] {
         setAutoFillBackground(true);
@@ -61,8 +57,7 @@ IRCWin::IRCWin(MessengerContext& context, QWidget* parent)
 
 IRCWin::~IRCWin() = default;
 
-void IRCWin::AddColor(quint32 ColorValue)
-{
+void IRCWin::AddColor(quint32 ColorValue) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddColor"));
     trap.step([&] {
         if (!m_doc.AddColor(ColorValue))
@@ -70,8 +65,7 @@ void IRCWin::AddColor(quint32 ColorValue)
     });
 }
 
-void IRCWin::Reset()
-{
+void IRCWin::Reset() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Reset"));
     trap.step([&] {
         m_doc.Reset();
@@ -86,22 +80,20 @@ void IRCWin::Reset()
     trap.step([&] { Refresh(); });
 }
 
-void IRCWin::AddLine(quint8 Color, const QString& Text, bool ChangeLine)
-{
+void IRCWin::AddLine(quint8 Color, const QString& Text, bool ChangeLine) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddLine"));
     trap.step([&] { m_doc.append(ChatDocument::lineRtf(Color, Text, ChangeLine)); });
     trap.step([&] { Refresh(); });
 }
 
-void IRCWin::AddRTF(const QString& RTFScript)
-{
+void IRCWin::AddRTF(const QString& RTFScript) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddRTF"));
     trap.step([&] { m_doc.append(RTFScript); });
     trap.step([&] { Refresh(); });
 }
 
-void IRCWin::AddBBText(const QString& SrcBBText, bool ChangeLine, bool ReplaceSlash, bool Emotions)
-{
+void IRCWin::AddBBText(const QString& SrcBBText, bool ChangeLine, bool ReplaceSlash,
+                       bool Emotions) {
     Q_UNUSED(ReplaceSlash);
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddBBText"));
     ChatMarkup::Rtf rtf;
@@ -119,8 +111,7 @@ void IRCWin::AddBBText(const QString& SrcBBText, bool ChangeLine, bool ReplaceSl
     trap.step([&] { Refresh(); });
 }
 
-void IRCWin::AddPicture(const QPixmap& Picture)
-{
+void IRCWin::AddPicture(const QPixmap& Picture) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddPicture"));
     trap.step([&] {
         if (Picture.isNull())
@@ -130,8 +121,7 @@ void IRCWin::AddPicture(const QPixmap& Picture)
     trap.step([&] { Refresh(); });
 }
 
-void IRCWin::Refresh()
-{
+void IRCWin::Refresh() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Refresh"));
     trap.step([&] {
         TrapScope head(m_context.errorTrap(), QStringLiteral("UpdateHead"));
@@ -154,8 +144,7 @@ void IRCWin::Refresh()
     });
 }
 
-void IRCWin::showNewText()
-{
+void IRCWin::showNewText() {
     QTextDocument* doc = RichTextBox1->document();
     const QString& head = m_doc.head();
     if (m_shownHead.isEmpty()) {
@@ -190,8 +179,7 @@ void IRCWin::showNewText()
     }
 }
 
-void IRCWin::removeFromView(qsizetype count)
-{
+void IRCWin::removeFromView(qsizetype count) {
     QTextDocument* doc = RichTextBox1->document();
     const qsizetype shown = doc->characterCount() - 1; // the last paragraph's end is not text
     QTextCursor c(doc);
@@ -206,8 +194,7 @@ void IRCWin::removeFromView(qsizetype count)
     c.removeSelectedText();
 }
 
-void IRCWin::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor)
-{
+void IRCWin::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("AddIRCLine"));
     QString line = Text;
     QString markup;
@@ -222,20 +209,17 @@ void IRCWin::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor)
     trap.step([&] { AddBBText(markup, true, true, true); });
 }
 
-int IRCWin::SelStart() const
-{
+int IRCWin::SelStart() const {
     return RichTextBox1->textCursor().position();
 }
 
-void IRCWin::setSelStart(int position)
-{
+void IRCWin::setSelStart(int position) {
     QTextCursor c = RichTextBox1->textCursor();
     c.setPosition(qBound(0, position, RichTextBox1->document()->characterCount() - 1));
     RichTextBox1->setTextCursor(c);
 }
 
-void IRCWin::RichTextBox1_DblClick()
-{
+void IRCWin::RichTextBox1_DblClick() {
     runSilently(QStringLiteral("RichTextBox1_DblClick"), [&] {
         const QString t = RichTextBox1->toPlainText();
         const int p = RichTextBox1->textCursor().position();
@@ -282,8 +266,7 @@ void IRCWin::RichTextBox1_DblClick()
     });
 }
 
-void IRCWin::RichTextBox1_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift)
-{
+void IRCWin::RichTextBox1_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift) {
     Q_UNUSED(Button);
     TrapScope trap(m_context.errorTrap(), QStringLiteral("RichTextBox1_MouseUp"));
     trap.step([&] {
@@ -307,13 +290,11 @@ void IRCWin::RichTextBox1_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers 
     trap.step([&] { emit ReleaseFocus(); });
 }
 
-void IRCWin::resizeEvent(QResizeEvent* event)
-{
+void IRCWin::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     TrapScope trap(m_context.errorTrap(), QStringLiteral("UserControl_Resize"));
-    trap.step([&] {
-        RichTextBox1->setGeometry(1, 1, qMax(0, width() - 2), qMax(0, height() - 2));
-    });
+    trap.step(
+        [&] { RichTextBox1->setGeometry(1, 1, qMax(0, width() - 2), qMax(0, height() - 2)); });
 }
 
 } // namespace telvora

@@ -20,8 +20,7 @@ constexpr QChar Field(1);
 
 } // namespace
 
-bool modEmotions::isReadableReplacement(const QString& replacement)
-{
+bool modEmotions::isReadableReplacement(const QString& replacement) {
     platform::ui::RtfReader reader;
     if (!reader.append(QStringLiteral("{\\rtf1 ")))
         return false;
@@ -31,8 +30,7 @@ bool modEmotions::isReadableReplacement(const QString& replacement)
     return reader.append(rtf + QLatin1Char(' ')) && reader.depth() == 1;
 }
 
-void modEmotions::LoadEmotions(const QString& path)
-{
+void modEmotions::LoadEmotions(const QString& path) {
     m_count = 0;
     QFile file(path);
     if (!file.exists())
@@ -78,12 +76,11 @@ void modEmotions::LoadEmotions(const QString& path)
     if (table.isEmpty() && skipped == 0)
         firstProblem = QStringLiteral("the file holds no emoticons");
     if (!firstProblem.isEmpty()) {
-        const QByteArray warning =
-            QStringLiteral("Telvora: %1: %2 line(s) left out; %3\n")
-                .arg(QFileInfo(path).fileName())
-                .arg(skipped)
-                .arg(firstProblem)
-                .toLocal8Bit();
+        const QByteArray warning = QStringLiteral("Telvora: %1: %2 line(s) left out; %3\n")
+                                       .arg(QFileInfo(path).fileName())
+                                       .arg(skipped)
+                                       .arg(firstProblem)
+                                       .toLocal8Bit();
         std::fputs(warning.constData(), stderr);
     }
     m_table = table;
@@ -92,8 +89,7 @@ void modEmotions::LoadEmotions(const QString& path)
     m_skipped = skipped;
 }
 
-QString modEmotions::ReplaceEmotion(const QString& text) const
-{
+QString modEmotions::ReplaceEmotion(const QString& text) const {
     QString s = QLatin1Char(' ') + text;
     for (const Entry& e : m_entries) {
         s.replace(e.needle, e.replacement, Qt::CaseInsensitive);

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "messenger/chat/modEmotions.h"
+#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/InstallDefaults.h"
+#include "messenger/core/SettingsStore.h"
+#include "messenger/core/modNickDecode.h"
 
 namespace telvora {
+
+class modChanWinManager;
+class modWinManager;
 
 // Everything one messenger keeps while it is loaded: its folder, the error trap and the state
 // of its modules. One instance per loaded messenger, handed by reference to every part that
@@ -23,17 +32,35 @@ public:
     const QString& folder() const { return m_folder; }
     // A path below the messenger's folder: path("System/perflix.lst").
     QString path(const QString& relative) const;
-    // Creates the folder with System/, Mail/ and Received/ when missing; false when impossible.
+    // Creates the folder with System/, Mail/ and Received/ when missing, and puts the delivered
+    // installation defaults into System/ when the installation has none; false when impossible.
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
     // The emoticon table every chat view of this messenger shows.
     modEmotions& emotions() { return m_emotions; }
+    // The installation's own values (System/defaults.ini).
+    const InstallDefaults& installDefaults() const { return *m_installDefaults; }
+    // The settings of the application "Telvora".
+    SettingsStore& settings() { return m_settings; }
+    // The tables of open private and channel windows.
+    modWinManager& winManager() { return *m_winManager; }
+    modChanWinManager& chanWinManager() { return *m_chanWinManager; }
+    // The known states (System/perflix.lst) and the nickname tag helpers.
+    modNickDecode& nickDecode() { return m_nickDecode; }
+    // The add-on lists of the chat windows.
+    modPluginManager& pluginManager() { return m_pluginManager; }
 
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
     modEmotions m_emotions;
+    std::shared_ptr<const InstallDefaults> m_installDefaults;
+    SettingsStore m_settings;
+    modNickDecode m_nickDecode;
+    std::unique_ptr<modWinManager> m_winManager;
+    std::unique_ptr<modChanWinManager> m_chanWinManager;
+    modPluginManager m_pluginManager{*this};
 };
 
 } // namespace telvora

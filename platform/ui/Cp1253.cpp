@@ -26,15 +26,13 @@ constexpr char16_t kHigh[128] = {
 
 } // namespace
 
-QChar Cp1253::toUnicode(unsigned char byte)
-{
+QChar Cp1253::toUnicode(unsigned char byte) {
     if (byte < 0x80)
         return QChar(byte);
     return QChar(kHigh[byte - 0x80]);
 }
 
-int Cp1253::fromUnicode(QChar c)
-{
+int Cp1253::fromUnicode(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80)
         return u;

@@ -104,8 +104,7 @@ enum class Word {
     Rdblquote,
 };
 
-const QHash<QString, Word>& words()
-{
+const QHash<QString, Word>& words() {
     static const QHash<QString, Word> table = [] {
         QHash<QString, Word> t;
         t.insert(QStringLiteral("rtf"), Word::Rtf);
@@ -135,8 +134,8 @@ const QHash<QString, Word>& words()
         t.insert(QStringLiteral("pict"), Word::Pict);
         t.insert(QStringLiteral("pngblip"), Word::Pngblip);
         t.insert(QStringLiteral("jpegblip"), Word::Jpegblip);
-        for (const char* w : {"wmetafile", "emfblip", "macpict", "dibitmap", "wbitmap",
-                              "pmmetafile"})
+        for (const char* w :
+             {"wmetafile", "emfblip", "macpict", "dibitmap", "wbitmap", "pmmetafile"})
             t.insert(QString::fromLatin1(w), Word::OtherBlip);
         t.insert(QStringLiteral("picw"), Word::Picw);
         t.insert(QStringLiteral("pich"), Word::Pich);
@@ -150,13 +149,47 @@ const QHash<QString, Word>& words()
         t.insert(QStringLiteral("fldrslt"), Word::Fldrslt);
         t.insert(QStringLiteral("shppict"), Word::Shppict);
         // Destinations whose text is never shown; objects and their data above all.
-        for (const char* w :
-             {"info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer",
-              "footerl", "footerr", "footerf", "footnote", "annotation", "listtable",
-              "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata",
-              "colorschememapping", "latentstyles", "datastore", "pntext", "pntxta", "pntxtb",
-              "nonshppict", "object", "objdata", "objclass", "result", "filetbl", "private",
-              "template", "datafield", "do", "shp", "bkmkstart", "bkmkend", "txe", "xe", "tc"})
+        for (const char* w : {"info",
+                              "stylesheet",
+                              "header",
+                              "headerl",
+                              "headerr",
+                              "headerf",
+                              "footer",
+                              "footerl",
+                              "footerr",
+                              "footerf",
+                              "footnote",
+                              "annotation",
+                              "listtable",
+                              "listoverridetable",
+                              "revtbl",
+                              "rsidtbl",
+                              "generator",
+                              "xmlnstbl",
+                              "themedata",
+                              "colorschememapping",
+                              "latentstyles",
+                              "datastore",
+                              "pntext",
+                              "pntxta",
+                              "pntxtb",
+                              "nonshppict",
+                              "object",
+                              "objdata",
+                              "objclass",
+                              "result",
+                              "filetbl",
+                              "private",
+                              "template",
+                              "datafield",
+                              "do",
+                              "shp",
+                              "bkmkstart",
+                              "bkmkend",
+                              "txe",
+                              "xe",
+                              "tc"})
             t.insert(QString::fromLatin1(w), Word::SkipDest);
         t.insert(QStringLiteral("emdash"), Word::Emdash);
         t.insert(QStringLiteral("endash"), Word::Endash);
@@ -170,19 +203,16 @@ const QHash<QString, Word>& words()
     return table;
 }
 
-bool isLetter(QChar c)
-{
+bool isLetter(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-bool isDigit(QChar c)
-{
+bool isDigit(QChar c) {
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-int hexValue(QChar c)
-{
+int hexValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
@@ -239,15 +269,13 @@ struct RtfReader::Private {
     Props runProps;
     bool runHasProps = false;
 
-    void fail(const QString& why)
-    {
+    void fail(const QString& why) {
         if (error.isEmpty())
             error = why;
     }
 
     // Nothing more is read from input that does not open as RTF.
-    void notRtf()
-    {
+    void notRtf() {
         fail(QStringLiteral("not an RTF document"));
         stack.clear();
         expectRtf = false;
@@ -257,8 +285,7 @@ struct RtfReader::Private {
 
     Group& top() { return stack.back(); }
 
-    void clearState()
-    {
+    void clearState() {
         fonts.clear();
         colours.clear();
         defaultFont = 0;
@@ -279,8 +306,7 @@ struct RtfReader::Private {
 
     // ---- output ----
 
-    QTextCharFormat formatOf(const Props& p) const
-    {
+    QTextCharFormat formatOf(const Props& p) const {
         QTextCharFormat f;
         const int fontIndex = p.font < 0 ? defaultFont : p.font;
         const auto font = fonts.constFind(fontIndex);
@@ -298,15 +324,13 @@ struct RtfReader::Private {
         return f;
     }
 
-    QTextCursor endCursor() const
-    {
+    QTextCursor endCursor() const {
         QTextCursor c(document);
         c.movePosition(QTextCursor::End);
         return c;
     }
 
-    void flushRun()
-    {
+    void flushRun() {
         if (run.isEmpty())
             return;
         if (document)
@@ -314,8 +338,7 @@ struct RtfReader::Private {
         run.clear();
     }
 
-    void materializeBreak()
-    {
+    void materializeBreak() {
         if (!pendingBreak)
             return;
         pendingBreak = false;
@@ -324,8 +347,7 @@ struct RtfReader::Private {
             endCursor().insertBlock();
     }
 
-    void emitText(const QString& text)
-    {
+    void emitText(const QString& text) {
         if (text.isEmpty())
             return;
         materializeBreak();
@@ -339,16 +361,14 @@ struct RtfReader::Private {
         length += text.size();
     }
 
-    void emitBreak()
-    {
+    void emitBreak() {
         materializeBreak();
         flushRun();
         pendingBreak = true;
         length += 1;
     }
 
-    void emitImage(const QString& name, const QImage& image, int width, int height)
-    {
+    void emitImage(const QString& name, const QImage& image, int width, int height) {
         materializeBreak();
         flushRun();
         if (document) {
@@ -365,8 +385,7 @@ struct RtfReader::Private {
 
     // ---- text ----
 
-    void text(QChar c)
-    {
+    void text(QChar c) {
         if (skipFallback > 0) {
             --skipFallback;
             return;
@@ -401,8 +420,7 @@ struct RtfReader::Private {
         }
     }
 
-    void pictureHex(QChar c)
-    {
+    void pictureHex(QChar c) {
         if (c.isSpace() || pictureBad)
             return;
         const int v = hexValue(c);
@@ -424,8 +442,7 @@ struct RtfReader::Private {
         pendingNibble = -1;
     }
 
-    void finishPicture()
-    {
+    void finishPicture() {
         const PictureKind kind = pictureKind;
         const bool bad = pictureBad;
         QByteArray data = std::move(pictureData);
@@ -459,8 +476,7 @@ struct RtfReader::Private {
 
     // ---- groups ----
 
-    void openGroup()
-    {
+    void openGroup() {
         if (overflow > 0 || int(stack.size()) >= kMaxDepth) {
             if (overflow == 0)
                 fail(QStringLiteral("groups are nested deeper than %1").arg(kMaxDepth));
@@ -487,8 +503,7 @@ struct RtfReader::Private {
         stack.push_back(g);
     }
 
-    void closeGroup()
-    {
+    void closeGroup() {
         if (overflow > 0) {
             --overflow;
             return;
@@ -503,8 +518,8 @@ struct RtfReader::Private {
             return;
         }
         const Group closing = top();
-        if (closing.dest == Dest::Picture && (stack.size() < 2 || stack[stack.size() - 2].dest !=
-                                                                      Dest::Picture)) {
+        if (closing.dest == Dest::Picture &&
+            (stack.size() < 2 || stack[stack.size() - 2].dest != Dest::Picture)) {
             stack.pop_back();
             finishPicture();
             return;
@@ -527,15 +542,13 @@ struct RtfReader::Private {
 
     // ---- control words ----
 
-    void setDest(Dest dest)
-    {
+    void setDest(Dest dest) {
         // Whatever is already dropped stays dropped.
         if (top().dest != Dest::Skip)
             top().dest = dest;
     }
 
-    void controlWord(const QString& name, bool hasParam, int param, bool starred)
-    {
+    void controlWord(const QString& name, bool hasParam, int param, bool starred) {
         if (expectRtf) {
             expectRtf = false;
             if (name != QLatin1String("rtf")) {
@@ -717,8 +730,7 @@ struct RtfReader::Private {
         }
     }
 
-    void picture(Word w, int param)
-    {
+    void picture(Word w, int param) {
         switch (w) {
         case Word::Pngblip:
             pictureKind = PictureKind::Png;
@@ -752,8 +764,7 @@ struct RtfReader::Private {
         }
     }
 
-    void controlSymbol(QChar c)
-    {
+    void controlSymbol(QChar c) {
         if (expectRtf) {
             controlWord(QString(c), false, 0, false);
             return;
@@ -784,8 +795,7 @@ struct RtfReader::Private {
         }
     }
 
-    void hexByte(int byte)
-    {
+    void hexByte(int byte) {
         if (skipFallback > 0) {
             --skipFallback;
             return;
@@ -803,8 +813,7 @@ struct RtfReader::Private {
 
     // Reads `in` from the start. When `more` says another piece may follow and this one ends
     // inside a control word, `carry` keeps the word's start for the next piece.
-    void scan(const QString& in, bool more)
-    {
+    void scan(const QString& in, bool more) {
         const qsizetype n = in.size();
         qsizetype i = 0;
         while (i < n) {
@@ -937,8 +946,7 @@ struct RtfReader::Private {
 
     // Reads the control word at `at` (a backslash and a letter); the number of characters
     // used, or -1 when the piece ends before the word does.
-    qsizetype controlWordAt(const QString& in, qsizetype at, bool more, bool starred)
-    {
+    qsizetype controlWordAt(const QString& in, qsizetype at, bool more, bool starred) {
         const qsizetype n = in.size();
         qsizetype j = at + 1;
         while (j < n && isLetter(in.at(j)))
@@ -977,16 +985,13 @@ struct RtfReader::Private {
     }
 };
 
-RtfReader::RtfReader(QTextDocument* document)
-    : d(std::make_unique<Private>())
-{
+RtfReader::RtfReader(QTextDocument* document) : d(std::make_unique<Private>()) {
     d->document = document;
 }
 
 RtfReader::~RtfReader() = default;
 
-bool RtfReader::read(const QString& rtf)
-{
+bool RtfReader::read(const QString& rtf) {
     if (d->document)
         d->document->clear();
     d->clearState();
@@ -999,14 +1004,12 @@ bool RtfReader::read(const QString& rtf)
     return d->error.isEmpty();
 }
 
-void RtfReader::reset()
-{
+void RtfReader::reset() {
     d->clearState();
     d->error.clear();
 }
 
-bool RtfReader::append(const QString& rtf)
-{
+bool RtfReader::append(const QString& rtf) {
     d->error.clear();
     d->keepOpen = true;
     QString in = d->carry + rtf;
@@ -1016,8 +1019,7 @@ bool RtfReader::append(const QString& rtf)
     return d->error.isEmpty();
 }
 
-bool RtfReader::takeTables(const QString& head)
-{
+bool RtfReader::takeTables(const QString& head) {
     RtfReader other;
     other.append(head);
     if (!other.d->error.isEmpty()) {
@@ -1032,31 +1034,26 @@ bool RtfReader::takeTables(const QString& head)
     return true;
 }
 
-qsizetype RtfReader::length() const
-{
+qsizetype RtfReader::length() const {
     return d->length;
 }
 
-int RtfReader::depth() const
-{
+int RtfReader::depth() const {
     return int(d->stack.size()) + d->overflow;
 }
 
-bool RtfReader::hasPendingBreak() const
-{
+bool RtfReader::hasPendingBreak() const {
     return d->pendingBreak;
 }
 
-void RtfReader::dropPendingBreak()
-{
+void RtfReader::dropPendingBreak() {
     if (d->pendingBreak) {
         d->pendingBreak = false;
         d->length -= 1;
     }
 }
 
-QString RtfReader::errorString() const
-{
+QString RtfReader::errorString() const {
     return d->error;
 }
 

@@ -37,16 +37,14 @@ class SelectionWriter {
 public:
     explicit SelectionWriter(const QTextDocument* document) : m_document(document) {}
 
-    void text(const QString& text, const QTextCharFormat& format)
-    {
+    void text(const QString& text, const QTextCharFormat& format) {
         if (text.isEmpty())
             return;
         switchTo(format);
         m_body += RtfWriter::escapeText(text);
     }
 
-    void image(const QTextImageFormat& format)
-    {
+    void image(const QTextImageFormat& format) {
         const QVariant resource =
             m_document->resource(QTextDocument::ImageResource, QUrl(format.name()));
         QImage image;
@@ -61,8 +59,7 @@ public:
 
     void paragraph() { m_body += QStringLiteral("\\par") + Crlf; }
 
-    QString document() const
-    {
+    QString document() const {
         QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1253\\deff0{\\fonttbl");
         for (int i = 0; i < m_fonts.size(); ++i)
             out += QStringLiteral("{\\f%1\\fnil\\fcharset161 %2;}")
@@ -70,8 +67,10 @@ public:
                        .arg(RtfWriter::escapeText(m_fonts.at(i)));
         out += QStringLiteral("}") + Crlf + QStringLiteral("{\\colortbl ;");
         for (const QColor& c : m_colours)
-            out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(
-                c.blue());
+            out += QStringLiteral("\\red%1\\green%2\\blue%3;")
+                       .arg(c.red())
+                       .arg(c.green())
+                       .arg(c.blue());
         out += QStringLiteral("}") + Crlf + QStringLiteral("\\viewkind4\\uc1\\pard ");
         out += m_body;
         out += QStringLiteral("\\par") + Crlf + QStringLiteral("}") + Crlf;
@@ -79,8 +78,7 @@ public:
     }
 
 private:
-    int fontIndex(const QString& family)
-    {
+    int fontIndex(const QString& family) {
         int i = m_fonts.indexOf(family);
         if (i < 0) {
             m_fonts.append(family);
@@ -89,8 +87,7 @@ private:
         return i;
     }
 
-    int colourIndex(const QBrush& brush)
-    {
+    int colourIndex(const QBrush& brush) {
         if (brush.style() == Qt::NoBrush)
             return 0;
         const QColor c = brush.color().toRgb();
@@ -102,8 +99,7 @@ private:
         return i + 1;
     }
 
-    void switchTo(const QTextCharFormat& f)
-    {
+    void switchTo(const QTextCharFormat& f) {
         const QStringList families = f.fontFamilies().toStringList();
         const QString family =
             families.isEmpty() ? m_document->defaultFont().family() : families.first();
@@ -131,8 +127,9 @@ private:
             codes += QStringLiteral("\\cf%1").arg(fore);
         if (back != m_state.back)
             codes += QStringLiteral("\\highlight%1").arg(back);
-        m_state = {bold, f.fontItalic(), f.fontUnderline(), f.fontStrikeOut(), font,
-                   halfPoints, fore, back};
+        m_state = {
+            bold, f.fontItalic(), f.fontUnderline(), f.fontStrikeOut(), font, halfPoints, fore,
+            back};
         if (!codes.isEmpty())
             m_body += codes + QLatin1Char(' ');
     }
@@ -146,8 +143,7 @@ private:
 
 } // namespace
 
-QString RtfWriter::escapeText(const QString& text)
-{
+QString RtfWriter::escapeText(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
@@ -166,8 +162,7 @@ QString RtfWriter::escapeText(const QString& text)
     return out;
 }
 
-QString RtfWriter::selection(const QTextCursor& cursor)
-{
+QString RtfWriter::selection(const QTextCursor& cursor) {
     const QTextDocument* document = cursor.document();
     SelectionWriter w(document);
     if (!document || !cursor.hasSelection())
@@ -197,8 +192,7 @@ QString RtfWriter::selection(const QTextCursor& cursor)
     return w.document();
 }
 
-QString RtfWriter::pictureGroup(const QImage& image, int width, int height)
-{
+QString RtfWriter::pictureGroup(const QImage& image, int width, int height) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

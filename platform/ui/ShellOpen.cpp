@@ -6,16 +6,14 @@ namespace platform::ui {
 
 namespace {
 
-ShellOpen::Handler& handler()
-{
+ShellOpen::Handler& handler() {
     static ShellOpen::Handler h;
     return h;
 }
 
 } // namespace
 
-bool ShellOpen::isAllowed(const QUrl& url)
-{
+bool ShellOpen::isAllowed(const QUrl& url) {
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -26,8 +24,7 @@ bool ShellOpen::isAllowed(const QUrl& url)
     return false;
 }
 
-bool ShellOpen::open(const QUrl& url)
-{
+bool ShellOpen::open(const QUrl& url) {
     if (!isAllowed(url))
         return false;
     if (handler())
@@ -35,8 +32,7 @@ bool ShellOpen::open(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-void ShellOpen::setHandler(Handler h)
-{
+void ShellOpen::setHandler(Handler h) {
     handler() = std::move(h);
 }
 

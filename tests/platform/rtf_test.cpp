@@ -16,8 +16,7 @@
 #include <QUrl>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 QT_END_NAMESPACE
@@ -33,15 +32,13 @@ const QString Head = QStringLiteral(
     "{\\colortbl ;\\red255 \\green255\\blue255;\\red0 \\green0\\blue128;}\r\n"
     "\\viewkind4\\uc1\\pard\\f0\\fs17 ");
 
-QString doc(const QString& body)
-{
+QString doc(const QString& body) {
     return Head + body + QStringLiteral("\r\n\\par }");
 }
 
 // Text with its formats, one fragment after another: "[b]" bold, "[i]", "[u]", "[s]", "[c#rrggbb]"
 // fore colour, "[h#rrggbb]" back colour, "[img WxH]" a picture, "|" a paragraph break.
-QString describe(const QTextDocument& d)
-{
+QString describe(const QTextDocument& d) {
     QString out;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
         if (b != d.begin())
@@ -73,8 +70,7 @@ QString describe(const QTextDocument& d)
     return out;
 }
 
-QImage smiley(int side)
-{
+QImage smiley(int side) {
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -85,8 +81,7 @@ QImage smiley(int side)
 
 } // namespace
 
-TEST(Cp1253, MapsGreekBothWaysAndRefusesWhatItCannotHold)
-{
+TEST(Cp1253, MapsGreekBothWaysAndRefusesWhatItCannotHold) {
     EXPECT_EQ(Cp1253::toUnicode(0xC1), QChar(0x0391));
     EXPECT_EQ(Cp1253::toUnicode(0xA2), QChar(0x0386));
     EXPECT_EQ(Cp1253::toUnicode(0x80), QChar(0x20AC));
@@ -101,44 +96,44 @@ TEST(Cp1253, MapsGreekBothWaysAndRefusesWhatItCannotHold)
     EXPECT_EQ(Cp1253::fromUnicode(QChar(0x00E9)), -1); // é is not in the Greek page
 }
 
-TEST(RtfReader, ReadsTextStylesAndColoursOfTheChatSubset)
-{
+TEST(RtfReader, ReadsTextStylesAndColoursOfTheChatSubset) {
     struct Case {
         const char* body;
         const char* shown;
     };
     const Case cases[] = {
         {"hello", "hello"},
-        {" \\cf2 \\highlight1 hi\\cf0\\highlight0\\par\r\n ",
-         " [c#000080][h#ffffff]hi| "},
+        {" \\cf2 \\highlight1 hi\\cf0\\highlight0\\par\r\n ", " [c#000080][h#ffffff]hi| "},
         {"\\b bold\\b0  plain", "[b]bold plain"},
         {"\\i it\\i0 \\ul un\\ul0 \\strike st\\strike0 x", "[i]it[u]un[s]stx"},
         {"\\ul a\\ulnone b", "[u]ab"},
         {"a\\\\b\\{c\\}", "a\\b{c}"},
-        {"\\'c1\\'e8", "\xce\x91\xce\xb8"},                   // Greek from the code page
-        {"\\u8364?x\\u-10179?\\u-8704?y", "\xe2\x82\xac" "x\xf0\x9f\x98\x80y"}, // fallbacks skipped
+        {"\\'c1\\'e8", "\xce\x91\xce\xb8"}, // Greek from the code page
+        {"\\u8364?x\\u-10179?\\u-8704?y", "\xe2\x82\xac"
+                                          "x\xf0\x9f\x98\x80y"}, // fallbacks skipped
         {"\\uc0\\u937 z", "\xce\xa9z"},
-        {"a\\tab b\\line c", "a\tb\xe2\x80\xa8" "c"},
-        {"a\\par\r\nb\\par\r\n", "a|b|"}, // the document's own closing break ends the last line
-        {"\\cf99 far\\cf-1 neg", "farneg"},                    // indices beyond the table: automatic
+        {"a\\tab b\\line c", "a\tb\xe2\x80\xa8"
+                             "c"},
+        {"a\\par\r\nb\\par\r\n", "a|b|"},   // the document's own closing break ends the last line
+        {"\\cf99 far\\cf-1 neg", "farneg"}, // indices beyond the table: automatic
         {"{\\b in}out", "[b]inout"},
         {"{\\*\\unknown hidden}{\\info{\\title t}}shown", "shown"},
         {"{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}", "link"},
         {"{\\object\\objemb{\\*\\objdata 0102}{\\result r}}after", "after"},
-        {"{\\pict\\wmetafile8 0102}x", "x"},                    // pictures we cannot show are left out
+        {"{\\pict\\wmetafile8 0102}x", "x"}, // pictures we cannot show are left out
         {"raw\x01\x02 ctl", "raw ctl"},
         {"\\emdash\\bullet", "\xe2\x80\x94\xe2\x80\xa2"},
     };
     for (const Case& c : cases) {
         QTextDocument d;
         RtfReader r(&d);
-        EXPECT_TRUE(r.read(doc(QString::fromUtf8(c.body)))) << c.body << ": " << r.errorString().toStdString();
+        EXPECT_TRUE(r.read(doc(QString::fromUtf8(c.body))))
+            << c.body << ": " << r.errorString().toStdString();
         EXPECT_EQ(describe(d), QString::fromUtf8(c.shown)) << c.body;
     }
 }
 
-TEST(RtfReader, RefusesOrSkipsInputThatBreaksTheRules)
-{
+TEST(RtfReader, RefusesOrSkipsInputThatBreaksTheRules) {
     struct Case {
         QString rtf;
         const char* shown;
@@ -149,8 +144,9 @@ TEST(RtfReader, RefusesOrSkipsInputThatBreaksTheRules)
         {doc(QStringLiteral("a\\'zz b")), "azz b"},
         {doc(QStringLiteral("{\\pict\\pngblip 89PQ}x")), "x"},
         {doc(QStringLiteral("{\\pict\\pngblip 0011}x")), "x"}, // not a PNG
-        {doc(QStringLiteral("a}b")), "a"},                      // the document ended early
-        {doc(QString(200, QLatin1Char('{')) + QStringLiteral("deep") + QString(200, QLatin1Char('}'))),
+        {doc(QStringLiteral("a}b")), "a"},                     // the document ended early
+        {doc(QString(200, QLatin1Char('{')) + QStringLiteral("deep") +
+             QString(200, QLatin1Char('}'))),
          ""},
         {doc(QStringLiteral("\\") + QString(40, QLatin1Char('a')) + QStringLiteral(" x")), "x"},
     };
@@ -163,13 +159,13 @@ TEST(RtfReader, RefusesOrSkipsInputThatBreaksTheRules)
     }
 }
 
-TEST(RtfReader, ShowsPngAndJpegPicturesAtTheirGoalSize)
-{
+TEST(RtfReader, ShowsPngAndJpegPicturesAtTheirGoalSize) {
     const QImage image = smiley(16);
     QTextDocument d;
     RtfReader r(&d);
     const QString png = RtfWriter::pictureGroup(image, 20, 20);
-    ASSERT_TRUE(r.read(doc(QStringLiteral("a ") + png + QStringLiteral(" b")))) << r.errorString().toStdString();
+    ASSERT_TRUE(r.read(doc(QStringLiteral("a ") + png + QStringLiteral(" b"))))
+        << r.errorString().toStdString();
     EXPECT_EQ(describe(d), QStringLiteral("a [img 20x20] b"));
     QString name;
     for (auto it = d.begin().begin(); !it.atEnd(); ++it) {
@@ -185,8 +181,8 @@ TEST(RtfReader, ShowsPngAndJpegPicturesAtTheirGoalSize)
         b.open(QIODevice::WriteOnly);
         image.convertToFormat(QImage::Format_RGB32).save(&b, "JPEG");
     }
-    ASSERT_TRUE(r.read(doc(QStringLiteral("{\\pict\\jpegblip ") + QString::fromLatin1(jpeg.toHex()) +
-                           QStringLiteral("}"))));
+    ASSERT_TRUE(r.read(doc(QStringLiteral("{\\pict\\jpegblip ") +
+                           QString::fromLatin1(jpeg.toHex()) + QStringLiteral("}"))));
     EXPECT_EQ(describe(d), QStringLiteral("[img 16x16]"));
 
     // A picture larger than the limit on each side is not decoded.
@@ -197,8 +193,7 @@ TEST(RtfReader, ShowsPngAndJpegPicturesAtTheirGoalSize)
     EXPECT_EQ(d.toPlainText(), QStringLiteral("x"));
 }
 
-TEST(RtfReader, ReadsPieceByPieceAsIfReadWhole)
-{
+TEST(RtfReader, ReadsPieceByPieceAsIfReadWhole) {
     const QStringList pieces = {
         Head,
         QStringLiteral(" \\cf2 \\highlight1 one\\cf0\\highlight0\\par\r\n "),
@@ -233,8 +228,7 @@ TEST(RtfReader, ReadsPieceByPieceAsIfReadWhole)
     EXPECT_EQ(counter.depth(), 1);
 }
 
-TEST(RtfReader, TakesNewTablesWithoutRereadingText)
-{
+TEST(RtfReader, TakesNewTablesWithoutRereadingText) {
     QTextDocument d;
     RtfReader r(&d);
     r.append(Head);
@@ -245,13 +239,13 @@ TEST(RtfReader, TakesNewTablesWithoutRereadingText)
     EXPECT_EQ(describe(d), QStringLiteral("[c#000080]a[c#008000]b"));
 }
 
-TEST(RtfWriter, SelectionRoundTripsThroughTheReader)
-{
+TEST(RtfWriter, SelectionRoundTripsThroughTheReader) {
     QTextDocument d;
     RtfReader r(&d);
-    const QString body = QStringLiteral(
-        "\\cf2 \\highlight1 \\b b\\b0 \\i i\\i0 \\ul u\\ul0 \\strike s\\strike0 \\'e1\\u8364?\\{x\\}\\cf0"
-        "\\highlight0\\par\r\nsecond ") + RtfWriter::pictureGroup(smiley(8)) + QStringLiteral(" end");
+    const QString body = QStringLiteral("\\cf2 \\highlight1 \\b b\\b0 \\i i\\i0 \\ul u\\ul0 "
+                                        "\\strike s\\strike0 \\'e1\\u8364?\\{x\\}\\cf0"
+                                        "\\highlight0\\par\r\nsecond ") +
+                         RtfWriter::pictureGroup(smiley(8)) + QStringLiteral(" end");
     ASSERT_TRUE(r.read(doc(body))) << r.errorString().toStdString();
     QTextCursor all(&d);
     all.select(QTextCursor::Document);
@@ -273,8 +267,7 @@ TEST(RtfWriter, SelectionRoundTripsThroughTheReader)
     EXPECT_EQ(describe(copy), QStringLiteral("[i][c#000080][h#ffffff]i[u][c#000080][h#ffffff]u"));
 }
 
-TEST(RtfWriter, EscapesTextSoItCannotFormRtf)
-{
+TEST(RtfWriter, EscapesTextSoItCannotFormRtf) {
     EXPECT_EQ(RtfWriter::escapeText(QStringLiteral("a\\b{c}")), QStringLiteral("a\\\\b\\{c\\}"));
     EXPECT_EQ(RtfWriter::escapeText(QString::fromUtf8("\xce\xb1\xc3\xa9")),
               QStringLiteral("\\'e1\\u233?"));

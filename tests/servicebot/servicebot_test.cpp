@@ -18,38 +18,33 @@ struct FakeServer {
     QTcpSocket* bot = nullptr;
     QByteArray received;
 
-    FakeServer()
-    {
+    FakeServer() {
         server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             bot = server.nextPendingConnection();
             QObject::connect(bot, &QTcpSocket::readyRead, [this] { received += bot->readAll(); });
         });
     }
-    void say(const QByteArray& line)
-    {
+    void say(const QByteArray& line) {
         bot->write(line + "\r\n");
         bot->flush();
     }
-    bool waitFor(const QByteArray& fragment)
-    {
+    bool waitFor(const QByteArray& fragment) {
         return QTest::qWaitFor([&] { return received.contains(fragment); }, 5000);
     }
 };
 
-BotOptions optionsFor(const FakeServer& s)
-{
+BotOptions optionsFor(const FakeServer& s) {
     BotOptions o;
     o.port = s.server.serverPort();
     o.lookupAddress = QHostAddress(QStringLiteral("127.0.0.3"));
-    o.lookupPort = 0;   // any free port in tests
+    o.lookupPort = 0; // any free port in tests
     return o;
 }
 
 } // namespace
 
-TEST(ServiceBot, LogsInAndAnswersTheAddressLookupThroughItsService)
-{
+TEST(ServiceBot, LogsInAndAnswersTheAddressLookupThroughItsService) {
     FakeServer irc;
     ServiceBot bot(optionsFor(irc));
     ASSERT_TRUE(bot.start());
@@ -64,27 +59,37 @@ TEST(ServiceBot, LogsInAndAnswersTheAddressLookupThroughItsService)
     QTcpSocket peer;
     peer.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0);
     peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.3")), bot.lookupPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState || peer.bytesAvailable() > 0; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return peer.state() == QAbstractSocket::UnconnectedState || peer.bytesAvailable() > 0;
+        },
+        5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 2000));
     EXPECT_EQ(peer.readAll(), QByteArray("127.0.0.9"));
 
     irc.say("PING :irc.local");
     EXPECT_TRUE(irc.waitFor("PONG :irc.local"));
 }
 
-TEST(ServiceBot, KeepsAnnouncementsAndAnswersMailPolls)
-{
+TEST(ServiceBot, KeepsAnnouncementsAndAnswersMailPolls) {
     FakeServer irc;
     ServiceBot bot(optionsFor(irc));
     ASSERT_TRUE(bot.start());
     ASSERT_TRUE(irc.waitFor("USER"));
-    irc.say(":a!a@h PRIVMSG ArdovanServ :\x01" "ANN HAS 0\x01");
-    ASSERT_TRUE(irc.waitFor("PRIVMSG a :\x01" "ANN NO\x01"));
+    irc.say(":a!a@h PRIVMSG ArdovanServ :\x01"
+            "ANN HAS 0\x01");
+    ASSERT_TRUE(irc.waitFor("PRIVMSG a :\x01"
+                            "ANN NO\x01"));
 
-    irc.say(":a!a@h PRIVMSG ArdovanServ :\x01" "ANN POST 24 3 Hello[#n]world\x01");
-    irc.say(":b!b@h PRIVMSG ArdovanServ :\x01" "ANN POST 24 9 bad category\x01");
-    irc.say(":b!b@h PRIVMSG ArdovanServ :\x01" "ANN HAS 0\x01");
-    ASSERT_TRUE(irc.waitFor("PRIVMSG b :\x01" "ANN ANN 1 a 24 "));
+    irc.say(":a!a@h PRIVMSG ArdovanServ :\x01"
+            "ANN POST 24 3 Hello[#n]world\x01");
+    irc.say(":b!b@h PRIVMSG ArdovanServ :\x01"
+            "ANN POST 24 9 bad category\x01");
+    irc.say(":b!b@h PRIVMSG ArdovanServ :\x01"
+            "ANN HAS 0\x01");
+    ASSERT_TRUE(irc.waitFor("PRIVMSG b :\x01"
+                            "ANN ANN 1 a 24 "));
     EXPECT_TRUE(irc.received.contains(" 3 Hello[#n]world\x01"));
     EXPECT_EQ(bot.announcements().size(), 1);
 
@@ -94,8 +99,7 @@ TEST(ServiceBot, KeepsAnnouncementsAndAnswersMailPolls)
     EXPECT_TRUE(irc.waitFor("PRIVMSG b :\x01MAIL SENDWAIAT\x01"));
 }
 
-TEST(ServiceBot, IgnoresWhatIsNotAddressedToItAndNeverEchoesLineBreaks)
-{
+TEST(ServiceBot, IgnoresWhatIsNotAddressedToItAndNeverEchoesLineBreaks) {
     FakeServer irc;
     ServiceBot bot(optionsFor(irc));
     ASSERT_TRUE(bot.start());

@@ -23,8 +23,7 @@
 #include <QTextImageFormat>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 QT_END_NAMESPACE
@@ -38,8 +37,7 @@ namespace {
 
 // IRC control characters written readably: ^B bold, ^U underline, ^S strike, ^I italic,
 // ^O plain, ^R swap, ^C colour, ^E Chr(5).
-QString irc(const char* readable)
-{
+QString irc(const char* readable) {
     QString s = QString::fromUtf8(readable);
     const std::pair<const char*, int> codes[] = {{"^B", 2},  {"^U", 31}, {"^S", 29}, {"^I", 22},
                                                  {"^O", 15}, {"^R", 28}, {"^C", 3},  {"^E", 5}};
@@ -49,8 +47,7 @@ QString irc(const char* readable)
 }
 
 // Markup written readably: <F3> is Chr(5) "F" Chr(3), <B> is Chr(5) "B" and a space.
-QString markup(const char* readable)
-{
+QString markup(const char* readable) {
     static const QRegularExpression code(QStringLiteral("<([A-Za-z])(\\d*)>"));
     QString in = QString::fromUtf8(readable);
     QString out;
@@ -58,16 +55,15 @@ QString markup(const char* readable)
     for (auto it = code.globalMatch(in); it.hasNext();) {
         const auto m = it.next();
         out += in.mid(last, m.capturedStart() - last);
-        const QChar arg = m.captured(2).isEmpty() ? QLatin1Char(' ')
-                                                  : QChar(char16_t(m.captured(2).toInt()));
+        const QChar arg =
+            m.captured(2).isEmpty() ? QLatin1Char(' ') : QChar(char16_t(m.captured(2).toInt()));
         out += ChatMarkup::code(m.captured(1).at(0).unicode(), arg.unicode());
         last = m.capturedEnd();
     }
     return out + in.mid(last);
 }
 
-QImage smiley()
-{
+QImage smiley() {
     QImage image(12, 12, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -81,8 +77,7 @@ struct Fragment {
     QTextCharFormat format;
 };
 
-std::vector<Fragment> fragments(const QTextDocument* d)
-{
+std::vector<Fragment> fragments(const QTextDocument* d) {
     std::vector<Fragment> out;
     for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -92,8 +87,7 @@ std::vector<Fragment> fragments(const QTextDocument* d)
 
 class IRCWinTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         win = std::make_unique<IRCWin>(ctx);
         win->resize(400, 300);
     }
@@ -108,10 +102,10 @@ protected:
 
 } // namespace
 
-TEST_F(IRCWinTest, StartsWithTheExactHeadAndColourTable)
-{
+TEST_F(IRCWinTest, StartsWithTheExactHeadAndColourTable) {
     const QString expected = QStringLiteral(
-        "{\\rtf1\\ansi\\ansicpg1253\\deff0\\deflang1032{\\fonttbl{\\f0\\fnil\\fcharset161 Tahoma;}}\r\n"
+        "{\\rtf1\\ansi\\ansicpg1253\\deff0\\deflang1032{\\fonttbl{\\f0\\fnil\\fcharset161 "
+        "Tahoma;}}\r\n"
         "{\\colortbl ;\\red255 \\green255\\blue255;\\red0 \\green0\\blue0;\\red0 \\green0\\blue128;"
         "\\red0 \\green128\\blue0;\\red255 \\green0\\blue0;\\red128 \\green0\\blue0;"
         "\\red128 \\green0\\blue128;\\red255 \\green128\\blue0;\\red255 \\green255\\blue0;"
@@ -134,8 +128,7 @@ TEST_F(IRCWinTest, StartsWithTheExactHeadAndColourTable)
     EXPECT_EQ(viewText(), QString());
 }
 
-TEST_F(IRCWinTest, TurnsIrcLinesIntoMarkupAndBodyRtf)
-{
+TEST_F(IRCWinTest, TurnsIrcLinesIntoMarkupAndBodyRtf) {
     struct Case {
         const char* line;
         quint8 fore, back;
@@ -156,27 +149,32 @@ TEST_F(IRCWinTest, TurnsIrcLinesIntoMarkupAndBodyRtf)
         {"^R", 6, 2, "<F6><H2><F3><H5>",
          " \\cf5 \\highlight1 \\cf2 \\highlight4 \\cf0\\highlight0\\par\r\n "},
         {"^Ua^Rb^Uc", 3, 2, "<F3><H2><U>a<F3><H2><u>b<U>c",
-         " \\cf2 \\highlight1 \\ul a\\cf2 \\highlight1 \\ul0 b\\ul c\\ul0\\cf0\\highlight0\\par\r\n "},
+         " \\cf2 \\highlight1 \\ul a\\cf2 \\highlight1 \\ul0 b\\ul "
+         "c\\ul0\\cf0\\highlight0\\par\r\n "},
         {"^B^Ia^Rb", 3, 2, "<F3><H2><B><I>a<F3><H2><b><i>b",
          " \\cf2 \\highlight1 \\b \\i a\\cf2 \\highlight1 \\b0 \\i0 b\\cf0\\highlight0\\par\r\n "},
         {"^C4x^Oy", 3, 2, "<F3><H2><F6>x<H2><F3>y",
          " \\cf2 \\highlight1 \\cf5 x\\highlight1 \\cf2 y\\cf0\\highlight0\\par\r\n "},
         {"^Ugo http://a.b/c x", 3, 2, "<F3><H2><U>go <F14><U>http://a.b/c<F3> x",
-         " \\cf2 \\highlight1 \\ul go \\cf13 \\ul http://a.b/c\\cf2  x\\ul0\\cf0\\highlight0\\par\r\n "},
+         " \\cf2 \\highlight1 \\ul go \\cf13 \\ul http://a.b/c\\cf2  "
+         "x\\ul0\\cf0\\highlight0\\par\r\n "},
         {"^C12see ftp://x y", 3, 2, "<F3><H2><F14>see <F14><U>ftp://x<u> y",
          " \\cf2 \\highlight1 \\cf13 see \\cf13 \\ul ftp://x\\ul0  y\\cf0\\highlight0\\par\r\n "},
         {"xHTTP://y^Bz\tw", 3, 2, "<F3><H2>x<F14><U>HTTP://y\x02z<F3><u>\tw",
-         " \\cf2 \\highlight1 x\\cf13 \\ul HTTP://y\x02z\\cf2 \\ul0 \tw\\cf0\\highlight0\\par\r\n "},
+         " \\cf2 \\highlight1 x\\cf13 \\ul HTTP://y\x02z\\cf2 \\ul0 "
+         "\tw\\cf0\\highlight0\\par\r\n "},
         {"ab^C12", 3, 2, "<F3><H2>ab", " \\cf2 \\highlight1 ab\\cf0\\highlight0\\par\r\n "},
         {"a\\b{c}", 3, 2, "<F3><H2>a\\b{c}",
          " \\cf2 \\highlight1 a\\\\b\\{c\\}\\cf0\\highlight0\\par\r\n "},
-        {"^C4 x", 3, 2, "<F3><H2><F6> x", " \\cf2 \\highlight1 \\cf5  x\\cf0\\highlight0\\par\r\n "},
+        {"^C4 x", 3, 2, "<F3><H2><F6> x",
+         " \\cf2 \\highlight1 \\cf5  x\\cf0\\highlight0\\par\r\n "},
         {"^C4,1 x", 3, 2, "<F3><H2><F6><H3> x",
          " \\cf2 \\highlight1 \\cf5 \\highlight2  x\\cf0\\highlight0\\par\r\n "},
         {"^Cx", 3, 2, "<F3><H2><F2>x", " \\cf2 \\highlight1 \\cf1 x\\cf0\\highlight0\\par\r\n "},
         {"^C,5 x", 3, 2, "<F3><H2><F2><H7> x",
          " \\cf2 \\highlight1 \\cf1 \\highlight6  x\\cf0\\highlight0\\par\r\n "},
-        {"^C4,x", 3, 2, "<F3><H2><F6>,x", " \\cf2 \\highlight1 \\cf5 ,x\\cf0\\highlight0\\par\r\n "},
+        {"^C4,x", 3, 2, "<F3><H2><F6>,x",
+         " \\cf2 \\highlight1 \\cf5 ,x\\cf0\\highlight0\\par\r\n "},
         {"^C04,002y", 3, 2, "<F3><H2><F6><H4>y",
          " \\cf2 \\highlight1 \\cf5 \\highlight3 y\\cf0\\highlight0\\par\r\n "},
         // Chr(5) from a peer never forms a code; colours that do not fit are ignored.
@@ -197,8 +195,7 @@ TEST_F(IRCWinTest, TurnsIrcLinesIntoMarkupAndBodyRtf)
     EXPECT_TRUE(prompts.asked().empty());
 }
 
-TEST_F(IRCWinTest, ShowsColoursAndStylesOfEachPiece)
-{
+TEST_F(IRCWinTest, ShowsColoursAndStylesOfEachPiece) {
     win->AddIRCLine(irc("^Bbold^B plain ^C4,8red"), 3, 2);
     win->AddLine(3, QStringLiteral("5 apples"), true);
     EXPECT_TRUE(win->document().body().endsWith(QStringLiteral("\\cf3 5 apples\\cf0\\par\r\n")));
@@ -229,18 +226,20 @@ TEST_F(IRCWinTest, ShowsColoursAndStylesOfEachPiece)
     EXPECT_EQ(find(QStringLiteral("apples")).fontFamilies().toStringList(),
               QStringList{QStringLiteral("Tahoma")}); // old snapshot
     for (const Fragment& x : fragments(win->view()->document()))
-        EXPECT_EQ(x.format.fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Sans")});
+        EXPECT_EQ(x.format.fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("DejaVu Sans")});
 
     // Time stamps.
     win->Reset();
     win->setTimeStamp(true);
     win->AddIRCLine(QStringLiteral("later"), 3, 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ \\[\\d\\d:\\d\\d\\] later\\n $")).match(viewText()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ \\[\\d\\d:\\d\\d\\] later\\n $"))
+                    .match(viewText())
+                    .hasMatch())
         << viewText().toStdString();
 }
 
-TEST_F(IRCWinTest, DropsTheOldestLineOncePastTruncSize)
-{
+TEST_F(IRCWinTest, DropsTheOldestLineOncePastTruncSize) {
     win->AddIRCLine(QStringLiteral("one"), 3, 2);
     win->AddIRCLine(QStringLiteral("two"), 3, 2);
     const QString body = win->document().body();
@@ -276,8 +275,7 @@ TEST_F(IRCWinTest, DropsTheOldestLineOncePastTruncSize)
     EXPECT_EQ(viewText(), QStringLiteral("next"));
 }
 
-TEST_F(IRCWinTest, ViewMatchesAFreshReadingOfTheDocumentWhileLinesAreCut)
-{
+TEST_F(IRCWinTest, ViewMatchesAFreshReadingOfTheDocumentWhileLinesAreCut) {
     win->setTruncSize(3000);
     platform::ui::RichTextBox fresh;
     for (int i = 0; i < 300; ++i) {
@@ -297,8 +295,7 @@ TEST_F(IRCWinTest, ViewMatchesAFreshReadingOfTheDocumentWhileLinesAreCut)
     }
 }
 
-TEST_F(IRCWinTest, FailuresGoThroughTheErrorTrap)
-{
+TEST_F(IRCWinTest, FailuresGoThroughTheErrorTrap) {
     for (int i = 16; i < 101; ++i)
         win->AddColor(0x123456);
     EXPECT_TRUE(prompts.asked().empty());
@@ -339,15 +336,14 @@ TEST_F(IRCWinTest, FailuresGoThroughTheErrorTrap)
     EXPECT_TRUE(viewText().endsWith(QStringLiteral("more")));
 }
 
-TEST_F(IRCWinTest, ShowsPngEmoticonsAsPictures)
-{
+TEST_F(IRCWinTest, ShowsPngEmoticonsAsPictures) {
     testsupport::TestHome home;
     const QString rtf = platform::ui::RtfWriter::pictureGroup(smiley(), 16, 16);
-    const QString path = home.writeFile(QStringLiteral("emoticons.dat"),
-                                        (QStringLiteral(":)") + QStringLiteral(":=:") +
-                                         QString(rtf).remove(QStringLiteral("\r\n")) +
-                                         QStringLiteral("\r\n"))
-                                            .toUtf8());
+    const QString path =
+        home.writeFile(QStringLiteral("emoticons.dat"),
+                       (QStringLiteral(":)") + QStringLiteral(":=:") +
+                        QString(rtf).remove(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+                           .toUtf8());
     ctx.emotions().LoadEmotions(path);
     ASSERT_EQ(ctx.emotions().EmotionCount(), 1);
     win->AddIRCLine(QStringLiteral("hi :) there"), 3, 2);
@@ -358,8 +354,8 @@ TEST_F(IRCWinTest, ShowsPngEmoticonsAsPictures)
         sawImage = true;
         const QTextImageFormat img = f.format.toImageFormat();
         EXPECT_EQ(img.width(), 16);
-        const QVariant res = win->view()->document()->resource(QTextDocument::ImageResource,
-                                                              QUrl(img.name()));
+        const QVariant res =
+            win->view()->document()->resource(QTextDocument::ImageResource, QUrl(img.name()));
         EXPECT_EQ(res.value<QImage>().size(), QSize(12, 12));
     }
     EXPECT_TRUE(sawImage);
@@ -367,8 +363,7 @@ TEST_F(IRCWinTest, ShowsPngEmoticonsAsPictures)
                               QStringLiteral(" there\n "));
 }
 
-TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSeam)
-{
+TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSeam) {
     std::vector<QUrl> opened;
     platform::ui::ShellOpen::setHandler([&](const QUrl& u) {
         opened.push_back(u);
@@ -376,9 +371,9 @@ TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSea
     });
     struct Case {
         const char* line;
-        const char* at;       // the caret goes just after the first occurrence of this text
-        const char* asked;    // the word in the question; empty: nothing asked
-        const char* opened;   // the address opened; empty: none
+        const char* at;     // the caret goes just after the first occurrence of this text
+        const char* asked;  // the word in the question; empty: nothing asked
+        const char* opened; // the address opened; empty: none
         bool launcherError;
     };
     const Case cases[] = {
@@ -418,7 +413,8 @@ TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSea
         } else {
             EXPECT_TRUE(opened.empty()) << c.line << " " << opened[0].toString().toStdString();
         }
-        EXPECT_EQ(prompts.sawText(QStringLiteral("Could not start a new instance")), c.launcherError)
+        EXPECT_EQ(prompts.sawText(QStringLiteral("Could not start a new instance")),
+                  c.launcherError)
             << c.line;
         EXPECT_EQ(win->view()->textCursor().hasSelection(), c.launcherError) << c.line;
     }
@@ -451,8 +447,7 @@ TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSea
     EXPECT_EQ(opened[0].toString(), QStringLiteral("http://a.b"));
 }
 
-TEST_F(IRCWinTest, MouseUpCopiesRtfWithCtrlAlonePlainTextOtherwiseAndReleasesFocus)
-{
+TEST_F(IRCWinTest, MouseUpCopiesRtfWithCtrlAlonePlainTextOtherwiseAndReleasesFocus) {
     QSignalSpy released(win.get(), &IRCWin::ReleaseFocus);
     win->AddIRCLine(irc("^Bbold^B and ^C4red"), 3, 2);
     auto select = [&](int from, int to) {

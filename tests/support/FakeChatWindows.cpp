@@ -1,0 +1,61 @@
+#include "tests/support/FakeChatWindows.h"
+
+#include <stdexcept>
+
+#include "messenger/chat/modWinManager.h"
+
+namespace testsupport {
+
+FakePMWindow::FakePMWindow(telvora::modWinManager* table_, QString nick_)
+    : table(table_), nick(std::move(nick_)) {}
+
+void FakePMWindow::Start(const QString& Nick) {
+    calls << QStringLiteral("Start:") + Nick;
+    nick = Nick;
+    if (table)
+        slot = table->RegisterPM(this);
+    visible = slot >= 0;
+}
+
+void FakePMWindow::PMArrived(const QString& Text, const QString& Cmd) {
+    calls << QStringLiteral("PMArrived:") + Text + QLatin1Char('|') + Cmd;
+    if (throwOnArrival)
+        throw std::runtime_error("the window failed");
+    lastRcv = Text;
+}
+
+void FakePMWindow::Rename(const QString& NewNick) {
+    calls << QStringLiteral("Rename:") + NewNick;
+    nick = NewNick;
+}
+
+void FakePMWindow::UserQuit() {
+    calls << QStringLiteral("UserQuit");
+    inQuit = true;
+}
+
+void FakePMWindow::UserEnter() {
+    calls << QStringLiteral("UserEnter");
+    inQuit = false;
+}
+
+void FakePMWindow::showWindow() {
+    calls << QStringLiteral("show");
+    visible = true;
+}
+
+void FakePMWindow::focusWindow() {
+    calls << QStringLiteral("focus");
+}
+
+FakePMWindowMaker::FakePMWindowMaker(telvora::modWinManager& table) {
+    table.setWindowFactory([this, &table]() -> telvora::PMWindow* {
+        made.push_back(std::make_unique<FakePMWindow>(&table));
+        return made.back().get();
+    });
+}
+
+FakeChanWindow::FakeChanWindow(QString channel_, bool changed_, QString lastRcv_)
+    : channel(std::move(channel_)), changed(changed_), lastRcv(std::move(lastRcv_)) {}
+
+} // namespace testsupport

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "messenger/chat/ChanWindow.h"
+#include "messenger/chat/PMWindow.h"
+
+namespace telvora {
+class modChanWinManager;
+class modWinManager;
+} // namespace telvora
+
+namespace testsupport {
+
+// A private chat window without widgets: registers in its table on Start like the real window
+// and records every call it gets ("Start:nick", "PMArrived:text|cmd", "Rename:nick",
+// "UserQuit", "UserEnter", "show", "focus").
+class FakePMWindow : public telvora::PMWindow {
+public:
+    explicit FakePMWindow(telvora::modWinManager* table = nullptr, QString nick = {});
+
+    QString Nickname() const override { return nick; }
+    bool InQuit() const override { return inQuit; }
+    bool Changed() const override { return changed; }
+    QString LastRCV() const override { return lastRcv; }
+    void Start(const QString& Nick) override;
+    void PMArrived(const QString& Text, const QString& Cmd) override;
+    void Rename(const QString& NewNick) override;
+    void UserQuit() override;
+    void UserEnter() override;
+    void showWindow() override;
+    void focusWindow() override;
+
+    telvora::modWinManager* table;
+    QString nick;
+    bool inQuit = false;
+    bool changed = false;
+    QString lastRcv;
+    bool visible = false;
+    int slot = -2; // what RegisterPM answered; -2 before Start
+    bool throwOnArrival = false;
+    QStringList calls;
+};
+
+// Creates fake private windows for a table's window factory and keeps them alive.
+class FakePMWindowMaker {
+public:
+    explicit FakePMWindowMaker(telvora::modWinManager& table);
+    std::vector<std::unique_ptr<FakePMWindow>> made;
+};
+
+// A channel window without widgets, registered by the test.
+class FakeChanWindow : public telvora::ChanWindow {
+public:
+    explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {});
+
+    QString ChannelName() const override { return channel; }
+    bool Changed() const override { return changed; }
+    QString LastRCV() const override { return lastRcv; }
+    void showWindow() override { calls << QStringLiteral("show"); }
+    void focusWindow() override { calls << QStringLiteral("focus"); }
+
+    QString channel;
+    bool changed = false;
+    QString lastRcv;
+    QStringList calls;
+};
+
+} // namespace testsupport
