@@ -2,6 +2,8 @@
 #include "platform/ui/RtfReader.h"
 #include "platform/ui/RtfWriter.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QBrush>
@@ -14,12 +16,6 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QUrl>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using platform::ui::Cp1253;
 using platform::ui::RtfReader;

@@ -1,12 +1,8 @@
 #include "messenger/chat/ChatMarkup.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/QtPrinters.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include <gtest/gtest.h>
 
 using telvora::ChatMarkup;
 

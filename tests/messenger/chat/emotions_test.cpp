@@ -3,17 +3,13 @@
 #include "platform/ui/RtfReader.h"
 #include "tests/support/TestHome.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using telvora::modEmotions;
 
@@ -76,11 +72,16 @@ TEST(modEmotions, ReplacesCodesAfterASpaceInAnyLetterCase) {
         const char* out;
     };
     const Case cases[] = {
-        {"word :)", " word[S]"}, {":)", "[S]"},          {"big :D", " big[G]"},
-        {"a:) b", " a:) b"},                            // only after a space
-        {"hi :):)", " hi[S]:)"}, {"x \\\\o/", " x[Y]"}, // codes holding a backslash or brace still
-                                                        // match
-        {"x \\{x\\}", " x[B]"},  {"go nl", " goa\r\nb"}, {"typed [#13] too", " typed \r\n too"},
+        {"word :)", " word[S]"},
+        {":)", "[S]"},
+        {"big :D", " big[G]"},
+        {"a:) b", " a:) b"}, // only after a space
+        {"hi :):)", " hi[S]:)"},
+        {"x \\\\o/", " x[Y]"}, // codes holding a backslash or brace still
+                               // match
+        {"x \\{x\\}", " x[B]"},
+        {"go nl", " goa\r\nb"},
+        {"typed [#13] too", " typed \r\n too"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(t.ReplaceEmotion(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
