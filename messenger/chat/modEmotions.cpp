@@ -4,10 +4,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "messenger/core/ErrorTrap.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/RtfReader.h"
 #include "platform/ui/RtfWriter.h"
+
+// The delivered table lives in the static messenger library: make sure it is linked in.
+static void initDeliveredTable() {
+    Q_INIT_RESOURCE(EmoticonDefaults);
+}
 
 namespace telvora {
 
@@ -28,6 +35,22 @@ bool modEmotions::isReadableReplacement(const QString& replacement) {
     rtf.replace(Break, Crlf);
     // A trailing space ends a control word the replacement may end with.
     return reader.append(rtf + QLatin1Char(' ')) && reader.depth() == 1;
+}
+
+bool modEmotions::seedDefaultFile(const QString& path) {
+    initDeliveredTable();
+    if (QFileInfo::exists(path))
+        return true;
+    QFile delivered(deliveredPath());
+    if (!delivered.open(QIODevice::ReadOnly))
+        return false;
+    if (!platform::paths::ensureDir(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(delivered.readAll());
+    return out.commit();
 }
 
 void modEmotions::LoadEmotions(const QString& path) {

@@ -14,6 +14,10 @@ public:
     // Where the table lives below the messenger's folder.
     static QString fileName() { return QStringLiteral("System/emoticons.dat"); }
 
+    // Puts the delivered table at `path` when no file is there; false when that fails.
+    static bool seedDefaultFile(const QString& path);
+    static QString deliveredPath() { return QStringLiteral(":/telvora/emoticons.dat"); }
+
     // Rebuilds the table from `path`. Lines that are empty, lack ":=:", have an empty code, hold
     // Chr(1) or Chr(2), or whose replacement is not RTF we can read are left out with one
     // warning on standard error. A file that cannot be read throws MessengerError (the caller's

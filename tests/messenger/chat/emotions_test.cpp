@@ -1,5 +1,6 @@
 #include "messenger/chat/modEmotions.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/MessengerContext.h"
 #include "platform/ui/RtfReader.h"
 #include "tests/support/TestHome.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -108,4 +110,24 @@ TEST(modEmotions, TheDeliveredFileLoadsWholeAndShowsPictures) {
             image = image || it.fragment().charFormat().isImageFormat();
         EXPECT_TRUE(image) << code.toStdString();
     }
+}
+
+TEST(modEmotions, TheMessengerFolderGetsTheDeliveredTableOnceAndKeepsItsOwn) {
+    testsupport::TestHome home;
+    telvora::MessengerContext ctx(home.messengerDir());
+    ASSERT_TRUE(ctx.ensureFolders());
+    const QString path = ctx.path(modEmotions::fileName());
+    QFile delivered(QStringLiteral(ARDOVAN_SOURCE_DIR "/resources/Telvora/System/emoticons.dat"));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    QFile seeded(path);
+    ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seeded.readAll(), delivered.readAll());
+    seeded.close();
+
+    home.writeFile(QStringLiteral("own.dat"), "mine:=:x\r\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(home.root() + QStringLiteral("/own.dat"), path));
+    ASSERT_TRUE(ctx.ensureFolders());
+    ctx.emotions().LoadEmotions(path);
+    EXPECT_EQ(ctx.emotions().EmotionCount(), 1);
 }
