@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/settings/SettingsHost.h"
-#include "platform/hub/HubMessage.h"
+#include "platform/hub/Hub.h"
 
 #include <functional>
 
@@ -16,10 +16,6 @@ class QSlider;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace platform {
-class Hub;
-}
 
 namespace ardovan {
 

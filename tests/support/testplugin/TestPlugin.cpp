@@ -7,19 +7,23 @@ namespace testplugin {
 using namespace platform::hub;
 
 namespace {
-QStringList& sharedLog()
-{
+QStringList& sharedLog() {
     static QStringList log;
     return log;
 }
-bool initFails() { return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT"); }
+bool initFails() {
+    return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT");
+}
 } // namespace
 
-QStringList Recorder::eventLog() const { return sharedLog(); }
-void Recorder::clearLog() { sharedLog().clear(); }
+QStringList Recorder::eventLog() const {
+    return sharedLog();
+}
+void Recorder::clearLog() {
+    sharedLog().clear();
+}
 
-bool Recorder::attach(QObject* db, qint32 id, const QString& party)
-{
+bool Recorder::attach(QObject* db, qint32 id, const QString& party) {
     if (initFails())
         return false;
     m_hub = qobject_cast<platform::Hub*>(db);
@@ -30,7 +34,8 @@ bool Recorder::attach(QObject* db, qint32 id, const QString& party)
     connect(m_hub, &platform::Hub::MessageBroadcasted, this, [this](platform::HubMessage& m) {
         if (m.DstID != m_id && m.DstID != HubAddressAll)
             return;
-        sharedLog() << QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID);
+        sharedLog()
+            << QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID);
         m_received << QVariant(QVariantList{m.MsgID, m.SrcID, m.DstID, m.SrcDesc, m.Parameters});
         answer(m);
     });
@@ -38,27 +43,29 @@ bool Recorder::attach(QObject* db, qint32 id, const QString& party)
     return true;
 }
 
-void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters)
-{
+void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters) {
     if (m_hub)
         m_hub->broadcast(msgId, m_id, dstId, QStringLiteral("Test"), parameters);
 }
 
-bool TestPluginObject::Init(QObject* DB, qint32 ID) { return attach(DB, ID, QStringLiteral("plugin")); }
+bool TestPluginObject::Init(QObject* DB, qint32 ID) {
+    return attach(DB, ID, QStringLiteral("plugin"));
+}
 
-void TestPluginObject::answer(platform::HubMessage& m)
-{
+void TestPluginObject::answer(platform::HubMessage& m) {
     switch (m.MsgID) {
     case HubMenuRequest:
         send(HubMenuAdd, HubAddressCore, QVariantList{QStringLiteral("Test item"), 7});
         break;
     case HubSettingsRequest:
         send(HubSettingsPageAdd, HubAddressSettings,
-             QVariantList{QStringLiteral("Ardovan.TestPage"), QStringLiteral("Test page"), QVariant()});
+             QVariantList{QStringLiteral("Ardovan.TestPage"), QStringLiteral("Test page"),
+                          QVariant()});
         break;
     case HubPanelRequest:
         send(HubPanelAdd, HubAddressPanel,
-             QVariantList{QStringLiteral("Ardovan.TestPanel"), QStringLiteral("Test panel"), QVariant()});
+             QVariantList{QStringLiteral("Ardovan.TestPanel"), QStringLiteral("Test panel"),
+                          QVariant()});
         break;
     case HubCreditsRequest:
         send(HubCreditsAdd, HubAddressCore,
@@ -70,20 +77,31 @@ void TestPluginObject::answer(platform::HubMessage& m)
     }
 }
 
-bool TestPage::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("page")); }
+bool TestPage::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("page"));
+}
 
-void TestPage::SaveAll() { sharedLog() << QStringLiteral("page:saveall"); }
+void TestPage::SaveAll() {
+    sharedLog() << QStringLiteral("page:saveall");
+}
 
-bool TestPanel::Init(QObject* DB, qint32 ID) { return m_rec.attach(DB, ID, QStringLiteral("panel")); }
+bool TestPanel::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("panel"));
+}
 
-QObject* Factory::create(const QString& progId)
-{
+bool TestPanelNoTitle::Init(QObject* DB, qint32 ID) {
+    return m_rec.attach(DB, ID, QStringLiteral("untitled"));
+}
+
+QObject* Factory::create(const QString& progId) {
     if (progId.compare(QLatin1String("Ardovan.TestPlugin"), Qt::CaseInsensitive) == 0)
         return new TestPluginObject;
     if (progId.compare(QLatin1String("Ardovan.TestPage"), Qt::CaseInsensitive) == 0)
         return new TestPage;
     if (progId.compare(QLatin1String("Ardovan.TestPanel"), Qt::CaseInsensitive) == 0)
         return new TestPanel;
+    if (progId.compare(QLatin1String("Ardovan.TestPanelNoTitle"), Qt::CaseInsensitive) == 0)
+        return new TestPanelNoTitle;
     return nullptr;
 }
 

@@ -68,6 +68,17 @@ private:
     Recorder m_rec;
 };
 
+// A panel component without a Title property.
+class TestPanelNoTitle : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    Q_INVOKABLE bool Init(QObject* DB, qint32 ID);
+
+private:
+    Recorder m_rec;
+};
+
 class Factory : public QObject, public platform::com::ComponentFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ArdovanComponentFactory_iid FILE "TestPlugin.json")
