@@ -41,7 +41,7 @@ struct WindowBarTarget {
 };
 
 // What the window bar decides, apart from its widgets: rows, heights, positions and the slide.
-// Every length is in twips, like the bar's design; the bar converts to pixels when it places
+// Every length is in twips, like the bar's form; the bar converts to pixels when it places
 // its widgets.
 class WindowBarModel {
 public:

@@ -7,8 +7,8 @@
 
 namespace telvora {
 
-// Colours and units of the window bar and its rows. The design gives colours as 0x00BBGGRR
-// numbers (red in the low byte), kept here as written, and lengths in twips (1/1440 inch).
+// Colours and units of the window bar and its rows. Colours are kept as 0x00BBGGRR numbers (red
+// in the low byte), the way the forms were drawn; lengths are in twips (1/1440 inch).
 class WindowBarStyle {
 public:
     static QColor fromBgr(quint32 bgr) {
