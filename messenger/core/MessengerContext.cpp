@@ -56,9 +56,8 @@ bool MessengerContext::ensureFolders() const {
     ok = seedFile(QStringLiteral(":/telvora/perflix.lst"),
                   path(QStringLiteral("System/perflix.lst"))) &&
          ok;
-    ok = seedFile(QStringLiteral(":/telvora/plugin.lst"),
-                  path(QStringLiteral("System/plugin.lst"))) &&
-         ok;
+    ok = m_pluginManager.seedDefaultList() && ok;
+    ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
 }
 

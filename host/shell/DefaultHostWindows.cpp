@@ -1,0 +1,119 @@
+#include "host/shell/DefaultHostWindows.h"
+
+#include "host/plugins/frmPlugins.h"
+#include "host/shell/HostContext.h"
+#include "host/shell/PendingWindow.h"
+#include "host/shell/UnexpectedError.h"
+#include "host/shell/frmArdovan.h"
+
+namespace ardovan {
+
+DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host) {}
+
+DefaultHostWindows::~DefaultHostWindows() {
+    for (const QPointer<QWidget>& w : std::as_const(m_pending))
+        delete w.data();
+    delete m_extras.data();
+}
+
+void DefaultHostWindows::showPending(const QString& caption, const QString& what) {
+    QPointer<QWidget>& slot = m_pending[caption];
+    if (!slot)
+        slot = new PendingWindow(caption, what);
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}
+
+frmPlugins* DefaultHostWindows::extrasManager() {
+    if (!m_extras) {
+        PluginHostLinks links;
+        links.refreshMenus = [this] {
+            if (frmArdovan* main = m_host.mainWindow())
+                main->RefreshMenus();
+        };
+        links.refreshPanel = [this] { refreshPanelList(); };
+        links.terminateHost = [this] {
+            if (frmArdovan* main = m_host.mainWindow())
+                main->TerminateHost();
+        };
+        m_extras = new frmPlugins(m_host.plugins(), links);
+        m_extras->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return m_extras;
+}
+
+void DefaultHostWindows::showExtrasManager(bool giveFocus) {
+    frmPlugins* w = extrasManager();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (giveFocus)
+        w->setFocus();
+}
+
+bool DefaultHostWindows::installPackage(const QString& path, bool silent) {
+    return extrasManager()->Install(path, silent) == PackageInstaller::Result::Installed;
+}
+
+bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
+    QString error;
+    // A group file that cannot be read is the caller's failure, as the start-up reports it.
+    if (!extrasManager()->InstallGroup(path, silent, &error))
+        throw HostError{ErrFileNotFound, error};
+    return true;
+}
+
+void DefaultHostWindows::loadPanel() {}
+
+void DefaultHostWindows::showPanel() {
+    showPending(QStringLiteral("Components"),
+                QStringLiteral("The components panel will show this computer's network "
+                               "configuration and the plug-ins' panels here."));
+}
+
+void DefaultHostWindows::resetPanel() {}
+void DefaultHostWindows::refreshPanelList() {}
+
+void DefaultHostWindows::showSettings() {
+    showPending(QStringLiteral("Settings"),
+                QStringLiteral("The settings window with the plug-ins' pages will open here."));
+}
+
+void DefaultHostWindows::showAbout() {
+    showPending(QStringLiteral("About Ardovan"),
+                QStringLiteral("Ardovan ") + HostContext::shortVersion());
+}
+
+void DefaultHostWindows::showConnections() {
+    showPending(QStringLiteral("Connections"),
+                QStringLiteral("The table of TCP connections will be shown here."));
+}
+
+void DefaultHostWindows::showIpTable() {
+    showPending(QStringLiteral("IP table"),
+                QStringLiteral("The table of this computer's IP addresses will be shown here."));
+}
+
+void DefaultHostWindows::showChannelConverter() {
+    showPending(QStringLiteral("Channel/Frequency"),
+                QStringLiteral("The 2.4 GHz channel and frequency converter will open here."));
+}
+
+void DefaultHostWindows::showLinkQuality() {
+    showPending(QStringLiteral("Link Quality"),
+                QStringLiteral("The link-quality pinger will open here."));
+}
+
+void DefaultHostWindows::showAccessPoints() {
+    showPending(QStringLiteral("Access Points"),
+                QStringLiteral("The access-point checker will download and ping the city's "
+                               "node list here."));
+}
+
+void DefaultHostWindows::showMap() {
+    showPending(QStringLiteral("Map"),
+                QStringLiteral("The map of the city's wireless network will open here."));
+}
+
+} // namespace ardovan
