@@ -1,16 +1,37 @@
 #include "host/shell/HostMain.h"
 
+#include "host/shell/CommandLine.h"
+#include "host/shell/HostContext.h"
+#include "host/shell/ProgramFolder.h"
+#include "host/shell/frmArdovan.h"
+#include "platform/core/Paths.h"
+
 #include <QApplication>
-#include <QLabel>
 
 namespace ardovan {
 
-int runHost(int argc, char** argv)
-{
+int runHost(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Ardovan"));
-    QLabel placeholder(QStringLiteral("Ardovan"));
-    placeholder.show();
+    app.setQuitOnLastWindowClosed(false);
+
+    const QString folder = platform::paths::programDir();
+    if (!ProgramFolder::prepare(folder))
+        qWarning("ardovan: the program folder %s cannot be created", qPrintable(folder));
+
+    HostContext host(folder);
+    frmArdovan main(host);
+    switch (main.Form_Load(CommandLine::join(app.arguments().mid(1)))) {
+    case frmArdovan::StartResult::AlreadyRunning:
+        return 0;
+    case frmArdovan::StartResult::Ended:
+    case frmArdovan::StartResult::Failed:
+        return main.exitCode();
+    case frmArdovan::StartResult::Running:
+        break;
+    }
+    if (main.hasEnded())
+        return main.exitCode();
     return app.exec();
 }
 

@@ -3,6 +3,16 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
+#include "platform/core/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// The delivered list lives in the static messenger library: make sure it is linked in.
+static void initDeliveredList() {
+    Q_INIT_RESOURCE(ChatDefaults);
+}
 
 namespace telvora {
 
@@ -34,6 +44,23 @@ QString modPluginManager::progIdOf(const QString& entry) {
 QString modPluginManager::nameOf(const QString& entry) {
     const qsizetype at = entry.indexOf(QLatin1Char('@'));
     return at < 0 ? QString() : entry.mid(at + 1);
+}
+
+bool modPluginManager::seedDefaultList() const {
+    initDeliveredList();
+    const QString path = m_context.path(listFile());
+    if (QFileInfo::exists(path))
+        return true;
+    QFile delivered(QStringLiteral(":/telvora/plugin.lst"));
+    if (!delivered.open(QIODevice::ReadOnly))
+        return false;
+    if (!platform::paths::ensureDir(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(delivered.readAll());
+    return out.commit();
 }
 
 void modPluginManager::ReloadPlugins() {

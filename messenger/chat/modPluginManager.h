@@ -17,6 +17,9 @@ public:
     // error trap and keeps both lists as they were; lines that cannot be read are skipped and
     // reported once, and the good lines still count.
     void ReloadPlugins();
+    // Puts the delivered list (the encryption add-on in both kinds of window) into a messenger
+    // folder that has none; an existing list is left alone. False when it cannot be written.
+    bool seedDefaultList() const;
 
     // Entries "ProgID@display name", in file order ("<SYS>" already replaced).
     const QStringList& PMPluginList() const { return m_pmPlugins; }

@@ -66,6 +66,8 @@ void IRCReceiveBuffer::clear() {
     m_discarding = false;
 }
 
-QString IRCReceiveBuffer::decode(const QByteArray& line) { return TextCodec::decode(line); }
+QString IRCReceiveBuffer::decode(const QByteArray& line) {
+    return TextCodec::decode(line);
+}
 
 } // namespace telvora

@@ -649,21 +649,18 @@ void IRCServ::handleMode(const IRCLine& l) {
 
 // ---- mode masks ----
 
-qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes)
-{
+qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes) {
     return ModeMask::DecodeModes(Text, InitialModes);
 }
 
 void IRCServ::SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& ModeExtra,
-                               const QString& ModeCommand)
-{
+                               const QString& ModeCommand) {
     ModeMask::SendEncodedModes(
         Modes, OldModes, ModeExtra, ModeCommand, [this](const QString& line) { SendIRC(line); },
         &m_context.errorTrap());
 }
 
-void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData)
-{
+void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData) {
     ModeMask::ChangeChanMode(
         Channel, NewMode, ExtraData, [this](const QString& line) { SendIRC(line); },
         &m_context.errorTrap());

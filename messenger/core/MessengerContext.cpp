@@ -27,6 +27,8 @@ bool MessengerContext::ensureFolders() const {
     bool ok = true;
     for (const char* sub : {"System", "Mail", "Received"})
         ok = platform::paths::ensureDir(path(QLatin1String(sub))) && ok;
+    ok = m_pluginManager.seedDefaultList() && ok;
+    ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
 }
 

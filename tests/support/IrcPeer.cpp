@@ -73,9 +73,16 @@ void IrcPeer::onReadyRead() {
     const int before = int(m_received.all().size());
     m_received.append(m_socket->readAll());
     const QStringList lines = m_received.all();
-    for (int i = before; i < lines.size(); ++i)
-        if (lines[i].startsWith(QLatin1String("PING ")))
-            sendLine(QStringLiteral("PONG ") + lines[i].mid(5));
+    const QString ownNickChange = QLatin1Char(':') + m_nick + QLatin1Char('!');
+    for (int i = before; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(QLatin1String("PING ")))
+            sendLine(QStringLiteral("PONG ") + line.mid(5));
+        // Follow our own nick changes, so later waits look for the right name.
+        const qsizetype nickAt = line.indexOf(QLatin1String(" NICK :"));
+        if (nickAt > 0 && line.startsWith(ownNickChange, Qt::CaseInsensitive))
+            m_nick = line.mid(nickAt + 7);
+    }
 }
 
 } // namespace testsupport

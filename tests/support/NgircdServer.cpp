@@ -85,7 +85,8 @@ bool NgircdServer::writeConfig() {
         << "[Options]\n"
         << "PAM = no\n"
         << "Ident = no\n"
-        << "DNS = no\n";
+        << "DNS = no\n"
+        << "RequireAuthPing = " << (m_options.requireAuthPing ? "yes" : "no") << "\n";
     for (const NgircdChannel& c : m_options.channels) {
         out << "[Channel]\n"
             << "Name = " << c.name << "\n";

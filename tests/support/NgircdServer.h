@@ -25,11 +25,26 @@ struct NgircdOptions {
     // Server password. ngircd wants PASS before NICK and USER and closes the connection
     // otherwise, so leave it empty for clients that send PASS after USER.
     QString password;
+    // The server sends a PING right after NICK and completes the login only once it is
+    // answered: a way to see a PING before the login without waiting for an idle time-out.
+    bool requireAuthPing = false;
 };
 
 // A real ngircd on a free loopback port with a generated configuration: long nicks allowed,
 // no join, connection or penalty limits. Started by the constructor; killed by the destructor.
 // Its folder is world-readable because ngircd started as root runs as `nobody`.
+//
+// How ngircd 26.1 behaves, as seen from the tests:
+// - With a server Password it wants PASS before NICK and USER; a PASS after USER, right or
+//   wrong, ends in "ERROR :Access denied: Bad password?" and a closed connection. Without one,
+//   a late PASS only gets 462.
+// - USER refuses user names with characters other than letters, digits, "-", "_", "." and "+"
+//   ("ERROR :Invalid user name", connection closed): "[" and "]" of a state tag included.
+// - RequireAuthPing makes it PING right after NICK and hold the welcome until the PONG;
+//   PingTimeout cannot go below 5 s.
+// - No MotdFile (or a missing one) gives 422; 005 comes twice; a WHOIS runs 311 312 319 378 379
+//   317, then 301 when away, then 318; a user MODE is echoed as "MODE nick :+i".
+// - A killed server can be started again on the same port at once.
 class NgircdServer {
 public:
     explicit NgircdServer(const NgircdOptions& options = {});

@@ -104,3 +104,24 @@ TEST_F(AddonList, MissingFileIsReportedAndKeepsTheLists) {
         EXPECT_EQ(manager.ChanPluginList(), QStringList{"A.B@Kept"});
     }
 }
+
+TEST(AddonListDefaults, AFreshMessengerFolderGetsTheEncryptionAddon) {
+    testsupport::PromptRecorder prompts;
+    QTemporaryDir dir;
+    MessengerContext fresh(dir.path());
+    ASSERT_TRUE(fresh.ensureFolders());
+    fresh.pluginManager().ReloadPlugins();
+    EXPECT_EQ(fresh.pluginManager().PMPluginList(), QStringList{"Vantrel.plg_Encrypt@Encryption"});
+    EXPECT_EQ(fresh.pluginManager().ChanPluginList(),
+              QStringList{"Vantrel.plg_Encrypt@Encryption"});
+    EXPECT_TRUE(prompts.asked().empty());
+
+    // A list the member edited stays as it is.
+    QFile list(fresh.path(QStringLiteral("System/plugin.lst")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("<SYS>.plg_Encrypt F F 0 0 Encryption\r\n");
+    list.close();
+    ASSERT_TRUE(fresh.ensureFolders());
+    fresh.pluginManager().ReloadPlugins();
+    EXPECT_TRUE(fresh.pluginManager().PMPluginList().isEmpty());
+}

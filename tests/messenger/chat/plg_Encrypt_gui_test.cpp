@@ -1,9 +1,7 @@
-#include "messenger/chat/AddonChain.h"
-#include "messenger/chat/AddonMessage.h"
-#include "messenger/chat/Container.h"
 #include "messenger/chat/plg_Encrypt.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/SettingsStore.h"
+#include "tests/support/AddonTestWindow.h"
 #include "tests/support/PromptRecorder.h"
 
 #include <gtest/gtest.h>
@@ -11,130 +9,46 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-using telvora::AddonChain;
-using telvora::AddonMessage;
-using telvora::Container;
-using telvora::MessengerContext;
 using telvora::plg_Encrypt;
+using testsupport::AddonTestWindow;
 
 namespace {
 
 const QChar C3(3);
 
-// One member's chat window, cut down to what the add-on protocol needs: its panel with the
-// encryption add-on, the routing, what it prints, and a wire to the partner's window.
-class Side {
-public:
-    Side(const QString& me, const QString& partner) : m_me(me) {
-        plg_Encrypt::registerClass(context, [this] { return m_me; });
-        panel.Init(plg_Encrypt::progId(), QStringLiteral("Encryption"), true);
-        addon = qobject_cast<plg_Encrypt*>(panel.client());
-        chain.addPanel([this](QString& d) { panel.Broadcast(d); });
-        QObject::connect(&panel, &Container::DataBroadcast,
-                         [this](const QString& m) { chain.fromAddon(0, m); });
-        chain.showAddonLine = [this](const QString& t) { printed << QStringLiteral("addon:") + t; };
-        chain.sendAsTyped = [this](const QString& t) { sendData(t); };
-        chain.notify(QStringLiteral("CON|") + partner);
-    }
-
-    // The user types a line (or an action) and presses Enter.
-    void type(const QString& text, bool action = false) {
-        QString data = (action ? QStringLiteral("MSG|$ACTION ") : QStringLiteral("MSG|")) + text;
-        chain.broadcast(data);
-        const QString payload = AddonMessage::text(data);
-        if (!payload.isEmpty())
-            sendData(payload);
-    }
-
-    // A PRIVMSG from the partner: plain text, or a CTCP request "CMD args".
-    void receive(const QString& text, bool ctcp, const QString& from) {
-        QString cmd;
-        QString body = text;
-        if (ctcp) {
-            cmd = text.section(QLatin1Char(' '), 0, 0);
-            body = text.section(QLatin1Char(' '), 1);
-        }
-        QString data;
-        if (cmd.isEmpty())
-            data = QStringLiteral("IRC|") + body;
-        else if (cmd == QLatin1String("ACTION"))
-            data = QStringLiteral("IRC|$ACTION ") + body;
-        else
-            data = QStringLiteral("IRC|$") + cmd + QLatin1Char(' ') + body;
-        chain.broadcast(data);
-        if (cmd.isEmpty() || cmd == QLatin1String("ACTION")) {
-            const QString payload = AddonMessage::text(data);
-            if (payload.startsWith(QLatin1String("$ACTION ")))
-                printed << QStringLiteral("* ") + from + QLatin1Char(' ') + payload.mid(8);
-            else if (!payload.isEmpty())
-                printed << QLatin1Char('<') + from + QStringLiteral("> ") + payload;
-        }
-    }
-
-    void setKey(const QString& key) {
-        auto* box = addon->findChild<QLineEdit*>(QStringLiteral("Text1"));
-        box->clear();
-        QTest::keyClicks(box, key);
-    }
-    QLabel* switchLabel() { return addon->findChild<QLabel*>(QStringLiteral("Label1")); }
-    void clickSwitch() { QTest::mouseClick(switchLabel(), Qt::LeftButton); }
-    QString keyBox() { return addon->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(); }
-
-    QTemporaryDir dir;
-    MessengerContext context{dir.path()};
-    Container panel{context};
-    AddonChain chain;
-    plg_Encrypt* addon = nullptr;
-    QStringList printed;
-    // Every PRIVMSG this side put on the wire: text, and whether it was a CTCP request.
-    QList<QPair<QString, bool>> wire;
-    std::function<void(const QString&, bool)> deliver;
-
-private:
-    void sendData(const QString& text) {
-        if (text.startsWith(QLatin1Char('$'))) {
-            if (text.startsWith(QLatin1String("$ACTION ")))
-                printed << QStringLiteral("* ") + m_me + QLatin1Char(' ') + text.mid(8);
-            wire << qMakePair(text.mid(1), true);
-            if (deliver)
-                deliver(text.mid(1), true);
-            return;
-        }
-        printed << QLatin1Char('<') + m_me + QStringLiteral("> ") + text;
-        wire << qMakePair(text, false);
-        if (deliver)
-            deliver(text, false);
-    }
-
-    QString m_me;
-};
-
 class EncryptionAddon : public ::testing::Test {
 protected:
     void SetUp() override {
-        alice = std::make_unique<Side>(QStringLiteral("Alice"), QStringLiteral("Bob"));
-        bob = std::make_unique<Side>(QStringLiteral("Bob"), QStringLiteral("Alice"));
+        alice = std::make_unique<AddonTestWindow>(QStringLiteral("Alice"), QStringLiteral("Bob"));
+        bob = std::make_unique<AddonTestWindow>(QStringLiteral("Bob"), QStringLiteral("Alice"));
         ASSERT_NE(alice->addon, nullptr);
         ASSERT_NE(bob->addon, nullptr);
-        alice->deliver = [this](const QString& t, bool c) { bob->receive(t, c, "Alice"); };
-        bob->deliver = [this](const QString& t, bool c) { alice->receive(t, c, "Bob"); };
+        alice->send = [this](const QString& t, bool c) { deliverTo(*bob, t, c, "Alice"); };
+        bob->send = [this](const QString& t, bool c) { deliverTo(*alice, t, c, "Bob"); };
     }
-    void TearDown() override { plg_Encrypt::unregisterClass(); }
+    // A PRIVMSG on its way: a CTCP request is split into command and arguments.
+    static void deliverTo(AddonTestWindow& to, const QString& text, bool ctcp,
+                          const QString& from) {
+        if (ctcp)
+            to.receive(text.section(QLatin1Char(' '), 1), text.section(QLatin1Char(' '), 0, 0),
+                       from);
+        else
+            to.receive(text, QString(), from);
+    }
 
-    void switchOn(Side& side, const QString& key) {
+    void switchOn(AddonTestWindow& side, const QString& key) {
         side.setKey(key);
         side.clickSwitch();
         ASSERT_TRUE(side.addon->isOn());
     }
 
     testsupport::PromptRecorder prompts;
-    std::unique_ptr<Side> alice;
-    std::unique_ptr<Side> bob;
+    std::unique_ptr<AddonTestWindow> alice;
+    std::unique_ptr<AddonTestWindow> bob;
 };
 
 } // namespace
@@ -167,7 +81,7 @@ TEST_F(EncryptionAddon, OnSendsOneEncryptedRequestAndTheRightKeyReadsIt) {
 
     // A plain line from a partner without encryption still shows as usual.
     bob->printed.clear();
-    bob->receive(QStringLiteral("plain hello"), false, QStringLiteral("Alice"));
+    bob->receive(QStringLiteral("plain hello"), QString(), QStringLiteral("Alice"));
     EXPECT_EQ(bob->printed, QStringList{"<Alice> plain hello"});
     EXPECT_TRUE(prompts.asked().empty());
 }
@@ -221,7 +135,7 @@ TEST_F(EncryptionAddon, LongLinesAreSplitIntoWholeRequests) {
 TEST_F(EncryptionAddon, OnWithoutKeySendsNothing) {
     switchOn(*alice, QStringLiteral("key for bob"));
     // Bob comes back under a name that has no stored key: the box empties, the switch stays on.
-    alice->chain.notify(QStringLiteral("CON|Robert"));
+    alice->notify(QStringLiteral("CON|Robert"));
     EXPECT_TRUE(alice->addon->isOn());
     EXPECT_TRUE(alice->keyBox().isEmpty());
     EXPECT_FALSE(alice->switchLabel()->isVisibleTo(alice->addon));
@@ -235,7 +149,7 @@ TEST_F(EncryptionAddon, OnWithoutKeySendsNothing) {
 }
 
 TEST_F(EncryptionAddon, KeysAreStoredSealedUnderTheNickWithoutItsTag) {
-    alice->chain.notify(QStringLiteral("CON|Bob[DND]"));
+    alice->notify(QStringLiteral("CON|Bob[DND]"));
     EXPECT_EQ(alice->addon->keyName(), QStringLiteral("Bob"));
     EXPECT_EQ(alice->addon->partner(), QStringLiteral("Bob[DND]"));
     EXPECT_EQ(alice->addon->findChild<QLabel*>(QStringLiteral("Label4"))->text(),
@@ -249,22 +163,21 @@ TEST_F(EncryptionAddon, KeysAreStoredSealedUnderTheNickWithoutItsTag) {
     EXPECT_FALSE(file.readAll().contains("tagged secret"));
 
     // The partner drops the tag: the same key comes back into the box.
-    Side again(QStringLiteral("Alice"), QStringLiteral("Bob"));
+    AddonTestWindow again(QStringLiteral("Alice"), QStringLiteral("Bob"));
     EXPECT_EQ(again.keyBox(), QStringLiteral("tagged secret"));
     EXPECT_FALSE(again.addon->isOn());
-    plg_Encrypt::unregisterClass();
 }
 
 TEST_F(EncryptionAddon, ChannelKeyBelongsToTheChannelAndLinesToTheirSenders) {
-    alice->chain.notify(QStringLiteral("CON|#lindevar"));
-    bob->chain.notify(QStringLiteral("CON|#lindevar"));
+    alice->notify(QStringLiteral("CON|#lindevar"));
+    bob->notify(QStringLiteral("CON|#lindevar"));
     EXPECT_EQ(alice->addon->keyName(), QStringLiteral("#lindevar"));
     switchOn(*alice, QStringLiteral("channel key"));
     switchOn(*bob, QStringLiteral("channel key"));
 
-    bob->deliver = [this](const QString& t, bool c) {
-        alice->chain.notify(QStringLiteral("USR|carol"));
-        alice->receive(t, c, QStringLiteral("carol"));
+    bob->send = [this](const QString& t, bool c) {
+        alice->notify(QStringLiteral("USR|carol"));
+        deliverTo(*alice, t, c, QStringLiteral("carol"));
     };
     bob->type(QStringLiteral("to the channel"));
     EXPECT_EQ(alice->printed,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/QtPrinters.h"
+
 using telvora::IRCLine;
 using telvora::IRCReceiveBuffer;
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/QtPrinters.h"
+
 #include <QRegularExpression>
 #include <QTest>
 

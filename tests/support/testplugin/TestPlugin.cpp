@@ -2,6 +2,8 @@
 
 #include "platform/hub/HubProtocol.h"
 
+#include <QFile>
+
 namespace testplugin {
 
 using namespace platform::hub;
@@ -13,6 +15,18 @@ QStringList& sharedLog() {
 }
 bool initFails() {
     return !qEnvironmentVariableIsEmpty("ARDOVAN_TESTPLUGIN_FAIL_INIT");
+}
+
+// Also appended to the file named by ARDOVAN_TESTPLUGIN_LOG, for tests that run the host as a
+// process of its own.
+void log(const QString& line) {
+    sharedLog() << line;
+    const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(line.toUtf8() + '\n');
 }
 } // namespace
 
@@ -34,18 +48,26 @@ bool Recorder::attach(QObject* db, qint32 id, const QString& party) {
     connect(m_hub, &platform::Hub::MessageBroadcasted, this, [this](platform::HubMessage& m) {
         if (m.DstID != m_id && m.DstID != HubAddressAll)
             return;
-        sharedLog()
-            << QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID);
+        log(QStringLiteral("%1:%2:%3:%4").arg(m_party).arg(m.MsgID).arg(m.SrcID).arg(m.DstID));
         m_received << QVariant(QVariantList{m.MsgID, m.SrcID, m.DstID, m.SrcDesc, m.Parameters});
         answer(m);
     });
-    sharedLog() << QStringLiteral("%1:init:%2").arg(party).arg(id);
+    log(QStringLiteral("%1:init:%2").arg(party).arg(id));
     return true;
 }
 
 void Recorder::send(qint32 msgId, qint32 dstId, const QVariant& parameters) {
     if (m_hub)
         m_hub->broadcast(msgId, m_id, dstId, QStringLiteral("Test"), parameters);
+}
+
+TestPluginObject::~TestPluginObject() {
+    const QString path = qEnvironmentVariable("ARDOVAN_TESTPLUGIN_LOG");
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(QStringLiteral("plugin:released:%1\n").arg(m_id).toUtf8());
 }
 
 bool TestPluginObject::Init(QObject* DB, qint32 ID) {
@@ -82,7 +104,7 @@ bool TestPage::Init(QObject* DB, qint32 ID) {
 }
 
 void TestPage::SaveAll() {
-    sharedLog() << QStringLiteral("page:saveall");
+    log(QStringLiteral("page:saveall"));
 }
 
 bool TestPanel::Init(QObject* DB, qint32 ID) {

@@ -38,6 +38,7 @@ class TestPluginObject : public Recorder {
     Q_OBJECT
 public:
     using Recorder::Recorder;
+    ~TestPluginObject() override;
     Q_INVOKABLE bool Init(QObject* DB, qint32 ID);
 
 protected:

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "host/shell/HostWindows.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace ardovan {
+
+class HostContext;
+
+// The host's windows as this build has them. Where a window is not part of this build yet, a
+// small window says what will open there; installing reports that it is not available.
+class DefaultHostWindows : public HostWindows {
+public:
+    explicit DefaultHostWindows(HostContext& host);
+    ~DefaultHostWindows() override;
+
+    void showExtrasManager(bool giveFocus) override;
+    bool installPackage(const QString& path, bool silent) override;
+    bool installGroup(const QString& path, bool silent) override;
+    void loadPanel() override;
+    void showPanel() override;
+    void resetPanel() override;
+    void refreshPanelList() override;
+    void showSettings() override;
+    void showAbout() override;
+    void showConnections() override;
+    void showIpTable() override;
+    void showChannelConverter() override;
+    void showLinkQuality() override;
+    void showAccessPoints() override;
+    void showMap() override;
+
+    // The open stand-in windows, by caption (for tests).
+    QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
+
+private:
+    void showPending(const QString& caption, const QString& what);
+    bool installUnavailable();
+
+    HostContext& m_host;
+    QHash<QString, QPointer<QWidget>> m_pending;
+};
+
+} // namespace ardovan

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "host/shell/CommandLine.h"
+#include "host/shell/TrayCommands.h"
+#include "host/shell/UnexpectedError.h"
+#include "host/shell/fSysTray.h"
+#include "platform/hub/HubMessage.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ardovan {
+
+class HostContext;
+class SingleInstance;
+
+// The host's hidden main window: its loading is the whole start-up, its closing the one
+// shutdown road. It owns the core's side of the hub, the tray and the host's timers.
+class frmArdovan : public QWidget {
+    Q_OBJECT
+public:
+    enum class StartResult {
+        Running,        // the host runs; enter the event loop
+        AlreadyRunning, // another instance runs; end silently
+        Ended,          // an install mode finished and the host ended
+        Failed,         // a start-up step failed before the tray existed; the host ended
+    };
+
+    static constexpr int ShutdownRequest = 1000; // wParam of the instance message
+    static constexpr int SideStripTwips = 255;
+
+    explicit frmArdovan(HostContext& host, QWidget* parent = nullptr);
+    ~frmArdovan() override;
+
+    StartResult Form_Load(const QString& commandLine);
+    // Rebuilds the tray menu and its side strip; nothing while there is no tray.
+    void RefreshMenus();
+    // Ends the host through the shutdown steps.
+    void TerminateHost();
+
+    bool hasEnded() const { return m_ended; }
+    int exitCode() const { return m_exitCode; }
+
+    // Main-window state.
+    int AnimFrame = 0;
+    int IconBase = 1;
+    bool LastWirelessState = true;
+    int MenuHeightPixels = 0;
+    bool PluginSeparatorAdded = false;
+    QTimer tmrTaskAni;
+    QTimer NetDetect;
+
+    fSysTray* m_frmSysTray() const { return m_tray.data(); }
+    QPixmap picSideBar() const { return m_sideBar; }
+    SingleInstance* instance() const { return m_instance; }
+
+    void BuildTrayMenu(bool First);
+    void SideStripDraw();
+    void NetDetect_Timer();
+    void tmrTaskAni_Timer();
+    void m_frmSysTray_MenuClick(int index, const QString& key, qint32 id);
+    void m_frmSysTray_SysTrayMouseDown(int button);
+    void m_frmSysTray_SysTrayDoubleClick(int button);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void MsgDB_MessageBroadcasted(platform::HubMessage& message);
+    void MsgDB_ClientTerminated(qint32 SrcID, const QString& SrcDesc);
+    void onInstanceMessage(qint64 wParam);
+    void RegisterAppSettings();
+    void addPluginMenuItem(qint32 srcId, const QVariant& parameters);
+    void shutdown(int code);
+    void endProcess(int code);
+
+    HostContext& m_host;
+    TrayCommands m_commands;
+    SingleInstance* m_instance;
+    QPointer<fSysTray> m_tray;
+    QPixmap m_sideBar;
+    bool m_building = false;
+    bool m_rebuildPending = false;
+    bool m_shutDown = false;
+    bool m_ended = false;
+    int m_exitCode = 0;
+};
+
+} // namespace ardovan

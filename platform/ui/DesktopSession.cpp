@@ -1,0 +1,56 @@
+#include "platform/ui/DesktopSession.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUrl>
+#include <QWidget>
+
+namespace platform::ui {
+
+bool DesktopSession::isAllowedTarget(const QString& target) {
+    const QUrl url(target.trimmed());
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
+bool DesktopSession::openTarget(const QString& target) {
+    if (!isAllowedTarget(target))
+        return false;
+    return QDesktopServices::openUrl(QUrl(target.trimmed()));
+}
+
+QString DesktopSession::editionName() {
+    QFile f(QStringLiteral("/etc/os-release"));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.startsWith("PRETTY_NAME="))
+                continue;
+            QString v = QString::fromUtf8(line.mid(12)).trimmed();
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
+            if (!v.isEmpty())
+                return v;
+        }
+    }
+    return QSysInfo::prettyProductName();
+}
+
+bool DesktopSession::powerOff() {
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty())
+        return false;
+    return QProcess::startDetached(systemctl, {QStringLiteral("poweroff")});
+}
+
+void DesktopSession::minimizeOwnWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && !w->geometry().isEmpty())
+            w->showMinimized();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "host/shell/HostServices.h"
+#include "host/shell/HostWindows.h"
+
+#include <QStringList>
+
+// Stand-ins for the host's windows and desktop services that only record what was asked of
+// them ("showAbout", "install:/a b.pkg:silent", "open:http://x/", "shutdownSystem").
+namespace testsupport {
+
+class RecordingWindows : public ardovan::HostWindows {
+public:
+    explicit RecordingWindows(QStringList* log) : m_log(log) {}
+    void showExtrasManager(bool giveFocus) override {
+        *m_log << (giveFocus ? QStringLiteral("showExtrasManager:focus")
+                             : QStringLiteral("showExtrasManager"));
+    }
+    bool installPackage(const QString& path, bool silent) override {
+        *m_log << QStringLiteral("install:%1:%2")
+                      .arg(path, silent ? QStringLiteral("silent") : QStringLiteral("loud"));
+        return true;
+    }
+    bool installGroup(const QString& path, bool silent) override {
+        *m_log << QStringLiteral("installGroup:%1:%2")
+                      .arg(path, silent ? QStringLiteral("silent") : QStringLiteral("loud"));
+        return true;
+    }
+    void loadPanel() override { *m_log << QStringLiteral("loadPanel"); }
+    void showPanel() override { *m_log << QStringLiteral("showPanel"); }
+    void resetPanel() override { *m_log << QStringLiteral("resetPanel"); }
+    void refreshPanelList() override { *m_log << QStringLiteral("refreshPanelList"); }
+    void showSettings() override { *m_log << QStringLiteral("showSettings"); }
+    void showAbout() override { *m_log << QStringLiteral("showAbout"); }
+    void showConnections() override { *m_log << QStringLiteral("showConnections"); }
+    void showIpTable() override { *m_log << QStringLiteral("showIpTable"); }
+    void showChannelConverter() override { *m_log << QStringLiteral("showChannelConverter"); }
+    void showLinkQuality() override { *m_log << QStringLiteral("showLinkQuality"); }
+    void showAccessPoints() override { *m_log << QStringLiteral("showAccessPoints"); }
+    void showMap() override { *m_log << QStringLiteral("showMap"); }
+
+private:
+    QStringList* m_log;
+};
+
+class RecordingServices : public ardovan::HostServices {
+public:
+    explicit RecordingServices(QStringList* log, bool internet = true)
+        : m_log(log), m_internet(internet) {}
+    bool openShellTarget(const QString& target) override {
+        *m_log << QStringLiteral("open:") + target;
+        return true;
+    }
+    bool isInternetConfigured() override { return m_internet; }
+    QString editionName() override { return QStringLiteral("Test OS"); }
+    void shutdownSystem() override { *m_log << QStringLiteral("shutdownSystem"); }
+    void minimizeAll() override { *m_log << QStringLiteral("minimizeAll"); }
+    void closeOtherWindows() override { *m_log << QStringLiteral("closeOtherWindows"); }
+
+private:
+    QStringList* m_log;
+    bool m_internet;
+};
+
+} // namespace testsupport
