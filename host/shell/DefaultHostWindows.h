@@ -10,9 +10,10 @@
 namespace ardovan {
 
 class HostContext;
+class frmPlugins;
 
 // The host's windows as this build has them. Where a window is not part of this build yet, a
-// small window says what will open there; installing reports that it is not available.
+// small window says what will open there.
 class DefaultHostWindows : public HostWindows {
 public:
     explicit DefaultHostWindows(HostContext& host);
@@ -39,10 +40,12 @@ public:
 
 private:
     void showPending(const QString& caption, const QString& what);
-    bool installUnavailable();
+    // The Extras Manager, loaded (not shown) on first use.
+    frmPlugins* extrasManager();
 
     HostContext& m_host;
     QHash<QString, QPointer<QWidget>> m_pending;
+    QPointer<frmPlugins> m_extras;
 };
 
 } // namespace ardovan
