@@ -55,6 +55,7 @@ QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
 Form1::Form1(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_irc(new IRCServ(context, this)),
       m_gIPSock(new QTcpSocket(this)) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessengerInfo::productName());
     buildWidgets();
 
