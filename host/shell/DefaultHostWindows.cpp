@@ -1,5 +1,6 @@
 #include "host/shell/DefaultHostWindows.h"
 
+#include "host/popups/frmAbout.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/PendingWindow.h"
 #include "platform/ui/Prompts.h"
@@ -59,8 +60,12 @@ void DefaultHostWindows::showSettings() {
 }
 
 void DefaultHostWindows::showAbout() {
-    showPending(QStringLiteral("About Ardovan"),
-                QStringLiteral("Ardovan ") + HostContext::shortVersion());
+    frmAbout* box = m_host.aboutBox();
+    if (!box)
+        box = new frmAbout(m_host);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void DefaultHostWindows::showConnections() {
