@@ -137,10 +137,10 @@ void IRCWin::Refresh() {
         if (cut.isEmpty())
             return;
         // How many characters of the view the cut lines stand for.
-        platform::ui::RtfReader counter;
-        counter.append(m_doc.head());
-        counter.append(cut);
-        m_pendingCut += counter.length();
+        m_counter.reset();
+        m_counter.append(m_doc.head());
+        m_counter.append(cut);
+        m_pendingCut += m_counter.length();
     });
 }
 
