@@ -153,11 +153,10 @@ TEST(WirelessProbe, ARunNeverStartsWhileAnotherWaits) {
 }
 
 TEST(WirelessProbe, TheTimerRepeatsRunsAtTheStoredInterval) {
-    ProbeHost h({0});
+    ProbeHost h({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     h.t.host().setTimerScale(0.002); // 10 s become 20 ms
-    h.start();
-    for (int i = 0; i < 10; ++i)
-        h.echo->script.push_back(0);
+    ASSERT_EQ(h.t.start(), frmArdovan::StartResult::Running);
+    EXPECT_EQ(h.t.main().NetDetect.interval(), 20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.echo->targets.size() >= 3; }, 5000));
 }
 
