@@ -210,6 +210,7 @@ TEST(WirelessProbe, TrayAnimationRunsThroughTheFramesOfTheState) {
 TEST(WirelessProbe, RealEchoToTheLoopbackBackboneIsOnline) {
     TestHost t;
     t.writePluginList("");
+    t.host().setEcho(std::make_unique<ardovan::IcmpEchoService>());
     t.host().registry().set(QStringLiteral("\\Ardovan"), QStringLiteral("Backbone Address"),
                             QStringLiteral("127.0.0.1"), platform::HostRegistry::Text);
     platform::net::EchoReply probe;
@@ -226,6 +227,7 @@ TEST(WirelessProbe, RealEchoToTheLoopbackBackboneIsOnline) {
 TEST(HubPing, AnswersWithFiveElementsWhileTheBroadcastRuns) {
     TestHost t;
     t.writePluginList("");
+    t.host().setEcho(std::make_unique<ardovan::IcmpEchoService>());
     ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
     platform::Hub plugin;
     plugin.setAddress(2);
