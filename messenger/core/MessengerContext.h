@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "messenger/chat/modCommands.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
@@ -47,6 +48,8 @@ public:
     modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
+    // The private chat windows' typed commands.
+    modCommands& commands() { return m_commands; }
 
 private:
     QString m_folder;
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
+    modCommands m_commands;
 };
 
 } // namespace telvora
