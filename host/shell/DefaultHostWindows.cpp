@@ -1,16 +1,21 @@
 #include "host/shell/DefaultHostWindows.h"
 
+#include "host/plugins/frmPlugins.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/PendingWindow.h"
-#include "platform/ui/Prompts.h"
+#include "host/shell/UnexpectedError.h"
+#include "host/shell/frmArdovan.h"
 
 namespace ardovan {
 
-DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host) {}
+DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
 DefaultHostWindows::~DefaultHostWindows() {
     for (const QPointer<QWidget>& w : std::as_const(m_pending))
         delete w.data();
+    delete m_extras.data();
+    frmSettings::closeNow(m_settings);
+    delete m_panel.data();
 }
 
 void DefaultHostWindows::showPending(const QString& caption, const QString& what) {
@@ -22,41 +27,71 @@ void DefaultHostWindows::showPending(const QString& caption, const QString& what
     slot->activateWindow();
 }
 
-bool DefaultHostWindows::installUnavailable() {
-    platform::ui::Prompts::message(
-        QStringLiteral("Installing plug-in packages is not available in this version yet."),
-        QStringLiteral("Install"), platform::ui::PromptIcon::Information);
-    return false;
+frmPlugins* DefaultHostWindows::extrasManager() {
+    if (!m_extras) {
+        PluginHostLinks links;
+        links.refreshMenus = [this] {
+            if (frmArdovan* main = m_host.mainWindow())
+                main->RefreshMenus();
+        };
+        links.refreshPanel = [this] { refreshPanelList(); };
+        links.terminateHost = [this] {
+            if (frmArdovan* main = m_host.mainWindow())
+                main->TerminateHost();
+        };
+        m_extras = new frmPlugins(m_host.plugins(), links);
+        m_extras->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return m_extras;
 }
 
-void DefaultHostWindows::showExtrasManager(bool) {
-    showPending(QStringLiteral("Extras Manager"),
-                QStringLiteral("The Extras Manager will list, enable, install and remove "
-                               "plug-ins here."));
+void DefaultHostWindows::showExtrasManager(bool giveFocus) {
+    frmPlugins* w = extrasManager();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (giveFocus)
+        w->setFocus();
 }
 
-bool DefaultHostWindows::installPackage(const QString&, bool) {
-    return installUnavailable();
-}
-bool DefaultHostWindows::installGroup(const QString&, bool) {
-    return installUnavailable();
+bool DefaultHostWindows::installPackage(const QString& path, bool silent) {
+    return extrasManager()->Install(path, silent) == PackageInstaller::Result::Installed;
 }
 
-void DefaultHostWindows::loadPanel() {}
+bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
+    QString error;
+    // A group file that cannot be read is the caller's failure, as the start-up reports it.
+    if (!extrasManager()->InstallGroup(path, silent, &error))
+        throw HostError{ErrFileNotFound, error};
+    return true;
+}
+
+void DefaultHostWindows::loadPanel() {
+    // Loaded hidden; it builds its list of components as it loads.
+    if (!m_panel)
+        m_panel = new frmUI;
+}
 
 void DefaultHostWindows::showPanel() {
-    showPending(QStringLiteral("Components"),
-                QStringLiteral("The components panel will show this computer's network "
-                               "configuration and the plug-ins' panels here."));
+    loadPanel();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
 }
 
-void DefaultHostWindows::resetPanel() {}
-void DefaultHostWindows::refreshPanelList() {}
-
-void DefaultHostWindows::showSettings() {
-    showPending(QStringLiteral("Settings"),
-                QStringLiteral("The settings window with the plug-ins' pages will open here."));
+void DefaultHostWindows::resetPanel() {
+    if (m_panel)
+        m_panel->Reset();
 }
+
+void DefaultHostWindows::refreshPanelList() {
+    if (m_panel)
+        m_panel->RefreshList();
+}
+
+void DefaultHostWindows::showSettings() { frmSettings::showOrRaise(m_settings, m_settingsHost); }
+
+void DefaultHostWindows::closeSettings() { frmSettings::closeNow(m_settings); }
 
 void DefaultHostWindows::showAbout() {
     showPending(QStringLiteral("About Ardovan"),

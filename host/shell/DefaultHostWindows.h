@@ -2,6 +2,10 @@
 
 #include "host/shell/HostWindows.h"
 
+#include "host/panel/frmUI.h"
+#include "host/settings/HostSettingsBridge.h"
+#include "host/settings/frmSettings.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -10,9 +14,10 @@
 namespace ardovan {
 
 class HostContext;
+class frmPlugins;
 
 // The host's windows as this build has them. Where a window is not part of this build yet, a
-// small window says what will open there; installing reports that it is not available.
+// small window says what will open there.
 class DefaultHostWindows : public HostWindows {
 public:
     explicit DefaultHostWindows(HostContext& host);
@@ -26,6 +31,7 @@ public:
     void resetPanel() override;
     void refreshPanelList() override;
     void showSettings() override;
+    void closeSettings() override;
     void showAbout() override;
     void showConnections() override;
     void showIpTable() override;
@@ -34,15 +40,22 @@ public:
     void showAccessPoints() override;
     void showMap() override;
 
+    frmSettings* settingsWindow() const { return m_settings; }
+    frmUI* panel() const { return m_panel; }
     // The open stand-in windows, by caption (for tests).
     QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
 
 private:
     void showPending(const QString& caption, const QString& what);
-    bool installUnavailable();
+    // The Extras Manager, loaded (not shown) on first use.
+    frmPlugins* extrasManager();
 
     HostContext& m_host;
+    HostSettingsBridge m_settingsHost;
+    QPointer<frmSettings> m_settings;
+    QPointer<frmUI> m_panel;
     QHash<QString, QPointer<QWidget>> m_pending;
+    QPointer<frmPlugins> m_extras;
 };
 
 } // namespace ardovan

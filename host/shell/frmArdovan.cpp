@@ -200,6 +200,8 @@ void frmArdovan::shutdown(int code) {
     NetDetect.stop();
     delete m_tray.data();
     m_instance->unregisterMessage();
+    // The plug-ins' settings pages go before the plug-ins do.
+    m_host.windows().closeSettings();
     if (platform::Hub* db = m_host.MsgDB()) {
         db->broadcast(hub::HubShutdown, hub::HubAddressCore, hub::HubAddressAll,
                       QStringLiteral("Core"));

@@ -7,6 +7,7 @@
 #include "messenger/core/TextCodec.h"
 
 #include <cmath>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -126,10 +127,6 @@ void IRCServ::setTimerScale(double scale) {
     }
 }
 
-void IRCServ::startTimer(QTimer* timer) {
-    timer->start();
-}
-
 bool IRCServ::isTimerActive(Timer timer) const {
     switch (timer) {
     case Timer::DataPop:
@@ -205,25 +202,34 @@ void IRCServ::SendNotice(const QString& ToNick, const QString& Text, bool IsSpec
             withoutLineBreaks(Text) + mark);
 }
 
+void IRCServ::trapped(const char* procedure, const std::function<void()>& body) {
+    TrapScope trap(m_context.errorTrap(), QString::fromLatin1(procedure));
+    trap.step(body);
+}
+
 void IRCServ::tmrSend_Timer() {
-    if (!LogedIn || m_outQueue.isEmpty())
-        return;
-    const qsizetype end = m_outQueue.indexOf(CrLf);
-    const QString line = end < 0 ? m_outQueue : m_outQueue.left(end);
-    m_outQueue.remove(0, end < 0 ? m_outQueue.size() : end + CrLf.size());
-    writeLine(line);
+    trapped("tmrSend_Timer", [&] {
+        if (!LogedIn || m_outQueue.isEmpty())
+            return;
+        const qsizetype end = m_outQueue.indexOf(CrLf);
+        const QString line = end < 0 ? m_outQueue : m_outQueue.left(end);
+        m_outQueue.remove(0, end < 0 ? m_outQueue.size() : end + CrLf.size());
+        writeLine(line);
+    });
 }
 
 // ---- login ----
 
 void IRCServ::Login() {
-    emit Logining();
-    LogedIn = false;
-    m_tmrSend->stop();
-    m_tmrNickChangeEnforce->stop();
-    m_loginStep = 0;
-    startTimer(m_tmrLogin);
-    SendIRC(QStringLiteral("NICK ") + m_nickname, true);
+    trapped("Login", [&] {
+        emit Logining();
+        LogedIn = false;
+        m_tmrSend->stop();
+        m_tmrNickChangeEnforce->stop();
+        m_loginStep = 0;
+        m_tmrLogin->start();
+        SendIRC(QStringLiteral("NICK ") + m_nickname, true);
+    });
 }
 
 void IRCServ::AbortLogin() {
@@ -231,23 +237,25 @@ void IRCServ::AbortLogin() {
 }
 
 void IRCServ::tmrLogin_Timer() {
-    ++m_loginStep;
-    if (m_loginStep == 1) {
-        int mode = 0;
-        if (m_userMode & ModeInvisible)
-            mode += 8;
-        if (m_userMode & ModeWallops)
-            mode += 4;
-        SendIRC(QStringLiteral("USER %1 %2 * :%3")
-                    .arg(userNameFor(m_nickname), QString::number(mode), m_realName),
-                true);
-    } else if (m_loginStep == 2) {
-        if (!Pass.isEmpty())
-            SendIRC(QStringLiteral("PASS ") + Pass, true);
-    } else {
-        m_tmrLogin->stop();
-        m_loginStep = 0;
-    }
+    trapped("tmrLogin_Timer", [&] {
+        ++m_loginStep;
+        if (m_loginStep == 1) {
+            int mode = 0;
+            if (m_userMode & ModeInvisible)
+                mode += 8;
+            if (m_userMode & ModeWallops)
+                mode += 4;
+            SendIRC(QStringLiteral("USER %1 %2 * :%3")
+                        .arg(userNameFor(m_nickname), QString::number(mode), m_realName),
+                    true);
+        } else if (m_loginStep == 2) {
+            if (!Pass.isEmpty())
+                SendIRC(QStringLiteral("PASS ") + Pass, true);
+        } else {
+            m_tmrLogin->stop();
+            m_loginStep = 0;
+        }
+    });
 }
 
 void IRCServ::tmrNickChangeEnforce_Timer() {
@@ -261,12 +269,12 @@ void IRCServ::Connect(const QString& Host, qint32 Port) {
         m_connectHost = Host;
     if (Port != 0)
         m_connectPort = QString::number(Port);
-    openSocket();
+    openSocket(QStringLiteral("Connect"));
 }
 
-void IRCServ::openSocket() {
+void IRCServ::openSocket(const QString& procedure) {
     closeSocket();
-    TrapScope trap(m_context.errorTrap(), QStringLiteral("Connect"));
+    TrapScope trap(m_context.errorTrap(), procedure);
     trap.step([&] {
         bool ok = false;
         const int port = m_connectPort.toInt(&ok);
@@ -284,24 +292,27 @@ void IRCServ::closeSocket() {
 }
 
 void IRCServ::Disconnect(const QString& QuitMessage) {
-    ++m_disconnectDepth;
     QPointer<IRCServ> self(this);
-    if (socketConnected() && LogedIn) {
-        writeLine(QStringLiteral("QUIT :") + withoutLineBreaks(QuitMessage));
-        m_socket->flush();
-        // Let the program run until the server closes the connection, for a bounded number of
-        // rounds; the wake-up timer keeps each round short when nothing else happens.
-        QTimer wake;
-        wake.start(1);
-        for (int round = 0; round <= 10000; ++round) {
-            if (!self || !socketConnected())
-                break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ++m_disconnectDepth;
+    trapped("Disconnect", [&] {
+        if (socketConnected() && LogedIn) {
+            writeLine(QStringLiteral("QUIT :") + withoutLineBreaks(QuitMessage));
+            m_socket->flush();
+            // Let the program run until the server closes the connection, for a bounded number
+            // of rounds; the wake-up timer keeps each round short when nothing else happens.
+            QTimer wake;
+            wake.start(1);
+            for (int round = 0; round <= 10000; ++round) {
+                if (!self || !socketConnected())
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                                QEventLoop::WaitForMoreEvents);
+            }
         }
-        if (!self)
-            return;
-    }
-    startTimer(m_tmrRetry);
+    });
+    if (!self)
+        return;
+    m_tmrRetry->start();
     closeSocket();
     Connected = false;
     LogedIn = false;
@@ -312,20 +323,23 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
     // A close notice handled during the wait runs a nested Disconnect: only the outermost one
     // tells the owner.
     if (--m_disconnectDepth == 0)
-        emit SocketDisconnect();
+        trapped("Disconnect", [&] { emit SocketDisconnect(); });
 }
 
 void IRCServ::Winsock1_Connect() {
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    Connected = true;
-    // A new session starts clean: half a line or half a reply of the last one means nothing now.
-    m_inBuffer.clear();
-    m_replyBuffer.clear();
-    m_replyTarget.clear();
-    emit SocketConnect();
-    startTimer(m_tmrDataPop);
-    m_tmrRetry->stop();
-    Login();
+    trapped("Winsock1_Connect", [&] {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Connected = true;
+        // A new session starts clean: half a line or half a reply of the last one means
+        // nothing now.
+        m_inBuffer.clear();
+        m_replyBuffer.clear();
+        m_replyTarget.clear();
+        emit SocketConnect();
+        m_tmrDataPop->start();
+        m_tmrRetry->stop();
+        Login();
+    });
 }
 
 void IRCServ::Winsock1_DataArrival() {
@@ -336,9 +350,12 @@ void IRCServ::Winsock1_Close() {
     if (!m_socketLive)
         return;
     m_socketLive = false;
+    QPointer<IRCServ> self(this);
     Disconnect(QString());
+    if (!self)
+        return;
     if (Retry)
-        startTimer(m_tmrRetry);
+        m_tmrRetry->start();
     else
         m_tmrRetry->stop();
 }
@@ -348,20 +365,26 @@ void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError || !m_socketLive)
         return;
     m_socketLive = false;
-    emit SocketError(winsockNumber(error), m_socket->errorString());
+    QPointer<IRCServ> self(this);
+    const QString description = m_socket->errorString();
+    trapped("Winsock1_Error", [&] { emit SocketError(winsockNumber(error), description); });
+    if (!self)
+        return;
     Disconnect(QString());
+    if (!self)
+        return;
     if (Retry)
-        startTimer(m_tmrRetry);
+        m_tmrRetry->start();
     else
         m_tmrRetry->stop();
 }
 
 void IRCServ::tmrRetry_Timer() {
     bool Cancel = false;
-    emit AutoRetryConnection(Cancel);
+    trapped("tmrRetry_Timer", [&] { emit AutoRetryConnection(Cancel); });
     if (Cancel)
         return;
-    openSocket();
+    openSocket(QStringLiteral("tmrRetry_Timer"));
     m_tmrRetry->stop();
 }
 
@@ -370,7 +393,9 @@ void IRCServ::tmrRetry_Timer() {
 void IRCServ::tmrDataPop_Timer() {
     if (!m_inBuffer.hasLine())
         return;
-    HandleData(m_inBuffer.takeLine());
+    const QString line = m_inBuffer.takeLine();
+    // A failing handler of one of the line's events is reported, and the next tick goes on.
+    trapped("HandleData", [&] { HandleData(line); });
 }
 
 void IRCServ::HandleData(const QString& text) {
@@ -399,7 +424,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     switch (l.Number) {
     case 1:
         LogedIn = true;
-        startTimer(m_tmrSend);
+        m_tmrSend->start();
         emit LoginOK();
         break;
     case 5:
@@ -537,7 +562,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
         break;
     case 438:
         emit QuickNickChange();
-        startTimer(m_tmrNickChangeEnforce);
+        m_tmrNickChangeEnforce->start();
         break;
     case 473:
         emit ChannelInvitationOnly(p1);
@@ -565,7 +590,7 @@ void IRCServ::handleNickInUse() {
     m_nickname = Alternate;
     SendIRC(QStringLiteral("NICK ") + m_nickname, true);
     m_loginStep = 0;
-    startTimer(m_tmrLogin);
+    m_tmrLogin->start();
 }
 
 void IRCServ::handleCommand(const IRCLine& l) {

@@ -2,6 +2,8 @@
 
 #include "messenger/core/IRCReceiveBuffer.h"
 
+#include <functional>
+
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
@@ -152,12 +154,15 @@ private:
     void Winsock1_Close();
     void Winsock1_Error(QAbstractSocket::SocketError error);
 
-    // Closes and opens the socket to ConnectHost:ConnectPort.
-    void openSocket();
+    // Closes and opens the socket to ConnectHost:ConnectPort; faults go to the trap under
+    // `procedure`.
+    void openSocket(const QString& procedure);
+    // Runs a procedure's body under the error trap, so no fault (also none from an owner's
+    // handler of an event raised there) leaves it.
+    void trapped(const char* procedure, const std::function<void()>& body);
     // Closes the socket without running the close handler (the owner closed it, not the peer).
     void closeSocket();
     void writeLine(const QString& line);
-    void startTimer(QTimer* timer);
     QTimer* makeTimer(int baseMs);
     void replacePlaceholder(const QString& placeholder, const QString& value);
     static QStringList splitReply(const QString& buffer, const QString& separator);

@@ -28,6 +28,7 @@ bool MessengerContext::ensureFolders() const {
     for (const char* sub : {"System", "Mail", "Received"})
         ok = platform::paths::ensureDir(path(QLatin1String(sub))) && ok;
     ok = m_pluginManager.seedDefaultList() && ok;
+    ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
 }
 

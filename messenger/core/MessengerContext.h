@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "messenger/chat/modCommands.h"
+#include "messenger/chat/modEmotions.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
@@ -37,6 +38,8 @@ public:
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
+    // The emoticon table every chat view of this messenger shows.
+    modEmotions& emotions() { return m_emotions; }
     // The installation's own values (System/defaults.ini).
     const InstallDefaults& installDefaults() const { return *m_installDefaults; }
     // The settings of the application "Telvora".
@@ -54,6 +57,7 @@ public:
 private:
     QString m_folder;
     ErrorTrap m_errorTrap;
+    modEmotions m_emotions;
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
     modNickDecode m_nickDecode;

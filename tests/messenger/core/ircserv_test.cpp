@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/support/QtPrinters.h"
 
 #include <QRegularExpression>
@@ -575,4 +577,19 @@ TEST_F(IRCServScripted, GarbageFromTheServerRaisesNoErrorBox) {
     feed(":bob!bu@bh PRIVMSG me :still here");
     EXPECT_EQ(rec.last("PMTextArrived").args.value(3), QStringLiteral("still here"));
     EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(IRCServScripted, AFailingHandlerIsReportedAndTheNextLineStillArrives) {
+    testsupport::PromptRecorder prompts;
+    ASSERT_TRUE(login());
+    QObject::connect(&irc, &IRCServ::PMTextArrived,
+                     [](const QString&, const QString&, const QString&, const QString& text) {
+                         if (text == QStringLiteral("boom"))
+                             throw std::runtime_error("handler failed");
+                     });
+    feed(":bob!bu@bh PRIVMSG me :boom");
+    feed(":bob!bu@bh PRIVMSG me :fine");
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.asked()[0].text.contains(QStringLiteral("Function:HandleData")));
+    EXPECT_EQ(rec.last("PMTextArrived").args.value(3), QStringLiteral("fine"));
 }

@@ -1,0 +1,97 @@
+#include "host/net/clsXMLParser.h"
+
+#include "host/net/nodecheckModule1.h"
+
+namespace ardovan {
+
+using nodecheckModule1::ReportError;
+using nodecheckModule1::XMLEscape;
+
+void clsXMLParser::Clear() {
+    m_data.clear();
+    m_value.clear();
+    m_nodes.clear();
+}
+
+QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStringView close) {
+    // The text at any moment is `out` (already free of `open`) followed by text[i...]. A cut
+    // can join a tail of `out` and the input into a new `open`, which repeated first-match
+    // removal would find next, so that case is looked for before searching the input.
+    QString out;
+    out.reserve(text.size());
+    const QStringView in(text);
+    qsizetype i = 0;
+    for (;;) {
+        qsizetype k = 0; // characters of the mark that stand at the end of `out`
+        for (qsizetype n = qMin(open.size() - 1, out.size()); n > 0 && k == 0; --n) {
+            if (QStringView(out).endsWith(open.left(n)) && in.mid(i).startsWith(open.mid(n)))
+                k = n;
+        }
+        if (k == 0) {
+            const qsizetype start = in.indexOf(open, i);
+            if (start < 0) {
+                out += in.mid(i);
+                return out;
+            }
+            out += in.mid(i, start - i);
+            i = start;
+        }
+        // The mark runs from out[size - k] on; its remaining characters begin at in[i]. The
+        // closing mark is searched from the mark's own start, so it may overlap it.
+        const qsizetype markRest = open.size() - k;
+        qsizetype end = -1;
+        const QString window = open.toString() + in.mid(i + markRest, close.size()).toString();
+        for (qsizetype p = 0; p < open.size() && end < 0; ++p) {
+            if (QStringView(window).mid(p).startsWith(close) && p + close.size() > k)
+                end = i + (p + close.size() - k);
+        }
+        if (end < 0) {
+            const qsizetype found = in.indexOf(close, i + markRest);
+            end = found < 0 ? -1 : found + close.size();
+        }
+        out.chop(k);
+        if (end < 0)
+            return out;
+        i = end;
+    }
+}
+
+void clsXMLParser::Parse() {
+    m_nodes.clear();
+    m_value.clear();
+    QString text = removeBlocks(m_data, u"<!--", u"-->");
+    text = removeBlocks(text, u"<?", u"?>");
+    bool tooDeep = false;
+    const qsizetype left = clsXMLNode::parseElements(text, m_nodes, 0, tooDeep);
+    if (tooDeep)
+        ReportError(28, QStringLiteral("Out of stack space"),
+                    QStringLiteral("clsXMLParser.Parse()"), 0);
+    m_value = text.mid(left);
+}
+
+void clsXMLParser::IndexNode(const clsXMLNode& node, QString& out) {
+    out += QLatin1Char('<') + node.Name();
+    const auto& attributes = node.Attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const clsXMLAttribute& a = attributes.at(i);
+        out += QLatin1Char(' ') + a.Name + QLatin1String("=\"") + XMLEscape(a.Value) +
+               QLatin1Char('"');
+    }
+    out += QLatin1Char('>') + XMLEscape(node.Value());
+    const auto& children = node.Nodes();
+    for (int i = 0; i < children.count(); ++i)
+        IndexNode(children.at(i), out);
+    out += QLatin1String("</") + node.Name() + QLatin1String(">\r\n");
+}
+
+void clsXMLParser::Create() {
+    if (m_nodes.isEmpty())
+        return;
+    // Built in memory: there is no need for a scratch file to assemble a string.
+    QString out;
+    for (int i = 0; i < m_nodes.count(); ++i)
+        IndexNode(m_nodes.at(i), out);
+    m_data = out;
+}
+
+} // namespace ardovan

@@ -1,0 +1,300 @@
+#include "messenger/chat/IRCWin.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTime>
+#include <QUrl>
+
+#include "messenger/chat/ChatMarkup.h"
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/core/MessengerContext.h"
+#include "platform/ui/Prompts.h"
+#include "platform/ui/RichTextBox.h"
+#include "platform/ui/RtfWriter.h"
+#include "platform/ui/ShellOpen.h"
+
+namespace telvora {
+
+namespace {
+
+const QString Source = QStringLiteral("IRCWin");
+const QString LineEnd = QStringLiteral("\\par\r\n");
+
+// The control's own background shows as a one-pixel frame around the view (&HF3B5AF).
+const QColor FrameColor(0xAF, 0xB5, 0xF3);
+
+MessengerError subscriptOutOfRange() {
+    return MessengerError(9, QStringLiteral("Subscript out of range"), Source);
+}
+
+} // namespace
+
+IRCWin::IRCWin(MessengerContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("UserControl_Initialize"));
+    trap.step([&] {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, FrameColor);
+        setPalette(p);
+        RichTextBox1 = new platform::ui::RichTextBox(this);
+        RichTextBox1->setFrameShape(QFrame::NoFrame);
+        m_reader = std::make_unique<platform::ui::RtfReader>(RichTextBox1->document());
+        connect(RichTextBox1, &platform::ui::RichTextBox::doubleClicked, this,
+                [this] { RichTextBox1_DblClick(); });
+        connect(RichTextBox1, &platform::ui::RichTextBox::mouseReleased, this,
+                [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                    RichTextBox1_MouseUp(button, modifiers);
+                });
+    });
+    trap.step([&] { Reset(); });
+}
+
+IRCWin::~IRCWin() = default;
+
+void IRCWin::AddColor(quint32 ColorValue) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddColor"));
+    trap.step([&] {
+        if (!m_doc.AddColor(ColorValue))
+            throw subscriptOutOfRange();
+    });
+}
+
+void IRCWin::Reset() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Reset"));
+    trap.step([&] {
+        m_doc.Reset();
+        if (RichTextBox1)
+            RichTextBox1->document()->clear();
+        if (m_reader)
+            m_reader->reset();
+        m_shownHead.clear();
+        m_shownEnd = m_doc.bodyEnd();
+        m_pendingCut = 0;
+    });
+    trap.step([&] { Refresh(); });
+}
+
+void IRCWin::AddLine(quint8 Color, const QString& Text, bool ChangeLine) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddLine"));
+    trap.step([&] { m_doc.append(ChatDocument::lineRtf(Color, Text, ChangeLine)); });
+    trap.step([&] { Refresh(); });
+}
+
+void IRCWin::AddRTF(const QString& RTFScript) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddRTF"));
+    trap.step([&] { m_doc.append(RTFScript); });
+    trap.step([&] { Refresh(); });
+}
+
+void IRCWin::AddBBText(const QString& SrcBBText, bool ChangeLine, bool ReplaceSlash,
+                       bool Emotions) {
+    Q_UNUSED(ReplaceSlash);
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddBBText"));
+    ChatMarkup::Rtf rtf;
+    QString text;
+    trap.step([&] {
+        rtf = ChatMarkup::toRtf(SrcBBText);
+        // Ignore goes on without the broken code.
+        if (!rtf.complete)
+            throw MessengerError(5, QStringLiteral("Invalid procedure call or argument"), Source);
+    });
+    trap.step([&] { text = Emotions ? m_context.emotions().ReplaceEmotion(rtf.text) : rtf.text; });
+    trap.step([&] {
+        m_doc.append(text + rtf.closers + (ChangeLine ? LineEnd : QString()) + QLatin1Char(' '));
+    });
+    trap.step([&] { Refresh(); });
+}
+
+void IRCWin::AddPicture(const QPixmap& Picture) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddPicture"));
+    trap.step([&] {
+        if (Picture.isNull())
+            throw MessengerError(481, QStringLiteral("Invalid picture"), Source);
+        m_doc.append(platform::ui::RtfWriter::pictureGroup(Picture.toImage()));
+    });
+    trap.step([&] { Refresh(); });
+}
+
+void IRCWin::Refresh() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Refresh"));
+    trap.step([&] {
+        TrapScope head(m_context.errorTrap(), QStringLiteral("UpdateHead"));
+        head.step([&] { m_doc.UpdateHead(); });
+    });
+    trap.step([&] { showNewText(); });
+    trap.step([&] {
+        RichTextBox1->moveCursor(QTextCursor::End);
+        RichTextBox1->ensureCursorVisible();
+    });
+    trap.step([&] {
+        const QString cut = m_doc.truncate();
+        if (cut.isEmpty())
+            return;
+        // How many characters of the view the cut lines stand for.
+        m_counter.reset();
+        m_counter.append(m_doc.head());
+        m_counter.append(cut);
+        m_pendingCut += m_counter.length();
+    });
+}
+
+void IRCWin::showNewText() {
+    QTextDocument* doc = RichTextBox1->document();
+    const QString& head = m_doc.head();
+    if (m_shownHead.isEmpty()) {
+        m_reader->reset();
+        m_reader->append(head);
+        m_shownHead = head;
+        m_shownFont = m_doc.FontName;
+    } else if (head != m_shownHead) {
+        m_reader->takeTables(head);
+        m_shownHead = head;
+        if (m_doc.FontName != m_shownFont) {
+            // The document has one font: text shown already takes the new one as well.
+            m_shownFont = m_doc.FontName;
+            QTextCursor all(doc);
+            all.select(QTextCursor::Document);
+            QTextCharFormat f;
+            f.setFontFamilies({m_shownFont});
+            all.mergeCharFormat(f);
+        }
+    }
+    if (m_pendingCut > 0) {
+        removeFromView(m_pendingCut);
+        m_pendingCut = 0;
+    }
+    const QString fresh = m_doc.bodyFrom(m_shownEnd);
+    m_shownEnd = m_doc.bodyEnd();
+    if (!fresh.isEmpty() && !m_reader->append(fresh)) {
+        throw MessengerError(380,
+                             QStringLiteral("The text holds rich text that cannot be shown (") +
+                                 m_reader->errorString() + QLatin1Char(')'),
+                             Source);
+    }
+}
+
+void IRCWin::removeFromView(qsizetype count) {
+    QTextDocument* doc = RichTextBox1->document();
+    const qsizetype shown = doc->characterCount() - 1; // the last paragraph's end is not text
+    QTextCursor c(doc);
+    c.setPosition(0);
+    if (count >= shown) {
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        if (count > shown)
+            m_reader->dropPendingBreak();
+    } else {
+        c.setPosition(int(count), QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+}
+
+void IRCWin::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("AddIRCLine"));
+    QString line = Text;
+    QString markup;
+    trap.step([&] {
+        if (m_timeStamp)
+            line = QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm")) +
+                   QStringLiteral("] ") + Text;
+    });
+    trap.step([&] { markup = ChatMarkup::fromIrc(line, ForeColor, BackColor); });
+    if (trap.aborted())
+        return;
+    trap.step([&] { AddBBText(markup, true, true, true); });
+}
+
+int IRCWin::SelStart() const {
+    return RichTextBox1->textCursor().position();
+}
+
+void IRCWin::setSelStart(int position) {
+    QTextCursor c = RichTextBox1->textCursor();
+    c.setPosition(qBound(0, position, RichTextBox1->document()->characterCount() - 1));
+    RichTextBox1->setTextCursor(c);
+}
+
+void IRCWin::RichTextBox1_DblClick() {
+    runSilently(QStringLiteral("RichTextBox1_DblClick"), [&] {
+        const QString t = RichTextBox1->toPlainText();
+        const int p = RichTextBox1->textCursor().position();
+        if (p <= 0 || p > t.size())
+            return;
+        // The word around the caret, ended by any white space.
+        int start = p;
+        while (start > 0 && !t.at(start - 1).isSpace())
+            --start;
+        int end = p;
+        while (end < t.size() && !t.at(end).isSpace())
+            ++end;
+        QTextCursor c = RichTextBox1->textCursor();
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        RichTextBox1->setTextCursor(c);
+        QCoreApplication::processEvents();
+        if (!RichTextBox1)
+            return;
+        const QString word = t.mid(start, end - start).trimmed();
+        if (word.left(5).toUpper() == QLatin1String("HTTP:") ||
+            word.left(4).toUpper() == QLatin1String("FTP:")) {
+            const auto answer = platform::ui::Prompts::message(
+                QStringLiteral("Do you really want to open the folow URL into a new web browser "
+                               "window?\r\n") +
+                    word,
+                QStringLiteral("Open link"), platform::ui::PromptIcon::Question,
+                platform::ui::PromptButtons::YesNo, this);
+            if (answer == platform::ui::PromptAnswer::Yes &&
+                !platform::ui::ShellOpen::open(QUrl(word, QUrl::StrictMode))) {
+                platform::ui::Prompts::message(
+                    QStringLiteral("Could not start a new instance of your web browser due to "
+                                   "invalid shell32.dll version!"),
+                    QStringLiteral("Link launcher"), platform::ui::PromptIcon::Critical,
+                    platform::ui::PromptButtons::Ok, this);
+                return; // the selection stays
+            }
+        }
+        if (!RichTextBox1)
+            return;
+        QTextCursor after = RichTextBox1->textCursor();
+        after.setPosition(after.selectionStart());
+        RichTextBox1->setTextCursor(after);
+    });
+}
+
+void IRCWin::RichTextBox1_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift) {
+    Q_UNUSED(Button);
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("RichTextBox1_MouseUp"));
+    trap.step([&] {
+        QTextCursor c = RichTextBox1->textCursor();
+        if (!c.hasSelection())
+            return;
+        QClipboard* clipboard = QApplication::clipboard();
+        clipboard->clear();
+        const auto held =
+            Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (held == Qt::ControlModifier) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/rtf"), RichTextBox1->selRTF().toUtf8());
+            clipboard->setMimeData(data);
+        } else {
+            clipboard->setText(QTextDocumentFragment(c).toPlainText());
+        }
+        c.setPosition(c.selectionStart());
+        RichTextBox1->setTextCursor(c);
+    });
+    trap.step([&] { emit ReleaseFocus(); });
+}
+
+void IRCWin::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("UserControl_Resize"));
+    trap.step(
+        [&] { RichTextBox1->setGeometry(1, 1, qMax(0, width() - 2), qMax(0, height() - 2)); });
+}
+
+} // namespace telvora

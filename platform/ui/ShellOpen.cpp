@@ -1,0 +1,39 @@
+#include "platform/ui/ShellOpen.h"
+
+#include <QDesktopServices>
+
+namespace platform::ui {
+
+namespace {
+
+ShellOpen::Handler& handler() {
+    static ShellOpen::Handler h;
+    return h;
+}
+
+} // namespace
+
+bool ShellOpen::isAllowed(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return false;
+}
+
+bool ShellOpen::open(const QUrl& url) {
+    if (!isAllowed(url))
+        return false;
+    if (handler())
+        return handler()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void ShellOpen::setHandler(Handler h) {
+    handler() = std::move(h);
+}
+
+} // namespace platform::ui
