@@ -11,11 +11,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/chat/PMLayout.h"
 #include "messenger/chat/WindowBarStyle.h"
+#include "messenger/chat/frmEmoticons.h"
 #include "messenger/chat/modCommands.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/chat/modWinManager.h"
@@ -355,18 +357,15 @@ void frmPM::Image1_MouseUp() {
     trap.step([&] {
         // The picker opens at the button's lower-left corner on the screen, in twips.
         const QPoint corner = m_image[2]->mapToGlobal(QPoint(0, m_image[2]->height()));
-        const double x = corner.x() * Style::twipsPerPixelX();
-        const double y = corner.y() * Style::twipsPerPixelY();
-        Q_UNUSED(x);
-        Q_UNUSED(y);
+        frmEmoticons::Display(m_context, this, corner.x() * Style::twipsPerPixelX(),
+                              corner.y() * Style::twipsPerPixelY());
     });
 }
 
 void frmPM::Image4_MouseUp() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Image4_MouseUp"));
-    trap.step([&] {
-        m_mnuCheck->popup(m_image[3]->mapToGlobal(QPoint(0, -m_image[3]->height())));
-    });
+    trap.step(
+        [&] { m_mnuCheck->popup(m_image[3]->mapToGlobal(QPoint(0, -m_image[3]->height()))); });
 }
 
 void frmPM::Emotion(const QString& Code) {
@@ -518,13 +517,16 @@ PMConversation::Links frmPM::messengerLinks(MessengerContext& context) {
 }
 
 void frmPM::unloadAll(MessengerContext& context) {
-    modWinManager& table = context.winManager();
-    while (table.PMWindowCount() > 0) {
-        auto* window = dynamic_cast<frmPM*>(table.PMWindows(0));
-        if (!window)
-            break;
-        delete window; // leaves the table on its way
+    // Found among the live top-level windows, so a table slot holding something else is never
+    // touched.
+    QList<QPointer<frmPM>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<frmPM*>(top);
+        if (window && &window->m_context == &context)
+            windows.append(window);
     }
+    for (const QPointer<frmPM>& window : windows)
+        delete window.data(); // leaves the table on its way
 }
 
 } // namespace telvora

@@ -43,7 +43,9 @@ public:
     bool Changed() const override { return m_chat.Changed(); }
     QString LastRCV() const override { return m_chat.LastRCV(); }
     void Start(const QString& Nick) override { m_chat.Start(Nick); }
-    void PMArrived(const QString& Text, const QString& Cmd) override { m_chat.PMArrived(Text, Cmd); }
+    void PMArrived(const QString& Text, const QString& Cmd) override {
+        m_chat.PMArrived(Text, Cmd);
+    }
     void Rename(const QString& NewNick) override { m_chat.Rename(NewNick); }
     void UserQuit() override { m_chat.UserQuit(); }
     void UserEnter() override { m_chat.UserEnter(); }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "messenger/chat/frmEmoticons.h"
+#include "messenger/chat/frmPM.h"
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/modBasicIO.h"
@@ -17,7 +19,11 @@ MessengerContext::MessengerContext(const QString& folder)
       m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
       m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap)) {}
 
-MessengerContext::~MessengerContext() = default;
+MessengerContext::~MessengerContext() {
+    // Windows that outlive the messenger would reach into a context that is gone.
+    frmPM::unloadAll(*this);
+    delete m_emoticonPicker.data();
+}
 
 QString MessengerContext::path(const QString& relative) const {
     return modBasicIO::FixPath(m_folder) + relative;

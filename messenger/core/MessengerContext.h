@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 
 #include "messenger/chat/modCommands.h"
@@ -14,6 +15,7 @@
 
 namespace telvora {
 
+class frmEmoticons;
 class modChanWinManager;
 class modWinManager;
 
@@ -53,6 +55,8 @@ public:
     modPluginManager& pluginManager() { return m_pluginManager; }
     // The private chat windows' typed commands.
     modCommands& commands() { return m_commands; }
+    // The emoticon picker while it is open (one at a time).
+    QPointer<frmEmoticons>& emoticonPicker() { return m_emoticonPicker; }
 
 private:
     QString m_folder;
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
     modCommands m_commands;
+    QPointer<frmEmoticons> m_emoticonPicker;
 };
 
 } // namespace telvora
