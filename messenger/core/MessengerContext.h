@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -10,12 +11,15 @@
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
+#include "messenger/core/MessengerServices.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modDeclerations.h"
 #include "messenger/core/modNickDecode.h"
 
 namespace telvora {
 
 class frmEmoticons;
+class Form1;
 class modChanWinManager;
 class modWinManager;
 
@@ -36,7 +40,8 @@ public:
     // A path below the messenger's folder: path("System/perflix.lst").
     QString path(const QString& relative) const;
     // Creates the folder with System/, Mail/ and Received/ when missing, and puts the delivered
-    // installation defaults into System/ when the installation has none; false when impossible.
+    // installation defaults and lists (System/defaults.ini, perflix.lst, plugin.lst) into System/
+    // when the installation has none; false when impossible.
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
@@ -57,6 +62,21 @@ public:
     modCommands& commands() { return m_commands; }
     // The emoticon picker while it is open (one at a time).
     QPointer<frmEmoticons>& emoticonPicker() { return m_emoticonPicker; }
+    // The shared state and the start routine.
+    modDeclerations& globals() { return m_globals; }
+    // What the core calls of the windows that come with other parts.
+    MessengerServices& services() { return m_services; }
+
+    // The main window while it is loaded, else null.
+    Form1* mainWindow() const;
+    // Loads the main window when it is not loaded (its loading connects); returns it.
+    Form1& loadMainWindow();
+    // Unloads the main window (deleted later); nothing when it is not loaded.
+    void unloadMainWindow();
+
+    // Test hook: the timers of windows made from now on run at this multiple of their length.
+    void setTimerScale(double scale) { m_timerScale = scale; }
+    double timerScale() const { return m_timerScale; }
 
 private:
     QString m_folder;
@@ -70,6 +90,12 @@ private:
     modPluginManager m_pluginManager{*this};
     modCommands m_commands;
     QPointer<frmEmoticons> m_emoticonPicker;
+    modDeclerations m_globals{*this};
+    MessengerServices m_services;
+    QPointer<Form1> m_mainWindow;
+    // Unloaded main windows not deleted yet (deleted with the context at the latest).
+    QList<QPointer<Form1>> m_unloaded;
+    double m_timerScale = 1.0;
 };
 
 } // namespace telvora
