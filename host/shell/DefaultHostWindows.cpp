@@ -1,6 +1,7 @@
 #include "host/shell/DefaultHostWindows.h"
 
 #include "host/plugins/frmPlugins.h"
+#include "host/popups/frmAbout.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/PendingWindow.h"
 #include "host/shell/UnexpectedError.h"
@@ -8,12 +9,14 @@
 
 namespace ardovan {
 
-DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host) {}
+DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
 DefaultHostWindows::~DefaultHostWindows() {
     for (const QPointer<QWidget>& w : std::as_const(m_pending))
         delete w.data();
     delete m_extras.data();
+    frmSettings::closeNow(m_settings);
+    delete m_panel.data();
 }
 
 void DefaultHostWindows::showPending(const QString& caption, const QString& what) {
@@ -64,25 +67,40 @@ bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
     return true;
 }
 
-void DefaultHostWindows::loadPanel() {}
+void DefaultHostWindows::loadPanel() {
+    // Loaded hidden; it builds its list of components as it loads.
+    if (!m_panel)
+        m_panel = new frmUI;
+}
 
 void DefaultHostWindows::showPanel() {
-    showPending(QStringLiteral("Components"),
-                QStringLiteral("The components panel will show this computer's network "
-                               "configuration and the plug-ins' panels here."));
+    loadPanel();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
 }
 
-void DefaultHostWindows::resetPanel() {}
-void DefaultHostWindows::refreshPanelList() {}
-
-void DefaultHostWindows::showSettings() {
-    showPending(QStringLiteral("Settings"),
-                QStringLiteral("The settings window with the plug-ins' pages will open here."));
+void DefaultHostWindows::resetPanel() {
+    if (m_panel)
+        m_panel->Reset();
 }
+
+void DefaultHostWindows::refreshPanelList() {
+    if (m_panel)
+        m_panel->RefreshList();
+}
+
+void DefaultHostWindows::showSettings() { frmSettings::showOrRaise(m_settings, m_settingsHost); }
+
+void DefaultHostWindows::closeSettings() { frmSettings::closeNow(m_settings); }
 
 void DefaultHostWindows::showAbout() {
-    showPending(QStringLiteral("About Ardovan"),
-                QStringLiteral("Ardovan ") + HostContext::shortVersion());
+    frmAbout* box = m_host.aboutBox();
+    if (!box)
+        box = new frmAbout(m_host);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void DefaultHostWindows::showConnections() {

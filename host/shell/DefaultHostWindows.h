@@ -2,6 +2,10 @@
 
 #include "host/shell/HostWindows.h"
 
+#include "host/panel/frmUI.h"
+#include "host/settings/HostSettingsBridge.h"
+#include "host/settings/frmSettings.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -27,6 +31,7 @@ public:
     void resetPanel() override;
     void refreshPanelList() override;
     void showSettings() override;
+    void closeSettings() override;
     void showAbout() override;
     void showConnections() override;
     void showIpTable() override;
@@ -35,6 +40,8 @@ public:
     void showAccessPoints() override;
     void showMap() override;
 
+    frmSettings* settingsWindow() const { return m_settings; }
+    frmUI* panel() const { return m_panel; }
     // The open stand-in windows, by caption (for tests).
     QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
 
@@ -44,6 +51,9 @@ private:
     frmPlugins* extrasManager();
 
     HostContext& m_host;
+    HostSettingsBridge m_settingsHost;
+    QPointer<frmSettings> m_settings;
+    QPointer<frmUI> m_panel;
     QHash<QString, QPointer<QWidget>> m_pending;
     QPointer<frmPlugins> m_extras;
 };

@@ -23,6 +23,8 @@ public:
     virtual void refreshPanelList() = 0;
 
     virtual void showSettings() = 0;
+    // Closes the settings window with its plug-in pages (shutdown, before plug-ins go).
+    virtual void closeSettings() {}
     virtual void showAbout() = 0;
 
     // Network tools and the city's pages.

@@ -1,0 +1,50 @@
+#include "host/panel/frmUI.h"
+#include "host/settings/frmSettings.h"
+#include "host/shell/DefaultHostWindows.h"
+#include "platform/com/ClassRegistry.h"
+#include "tests/support/TestHost.h"
+#include "tests/support/TestPluginLib.h"
+
+#include <gtest/gtest.h>
+
+#include <QSlider>
+
+using ardovan::DefaultHostWindows;
+using Result = ardovan::frmArdovan::StartResult;
+
+TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo) {
+    testsupport::TestHost t;
+    t.writeTestPluginList();
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+    std::unique_ptr<QObject> witness(
+        platform::com::ClassRegistry::createObject(QStringLiteral("Ardovan.TestPlugin")));
+    testsupport::clearTestPluginLog(witness.get());
+
+    // The panel was loaded hidden at start-up with the plug-in's component.
+    ASSERT_NE(w->panel(), nullptr);
+    EXPECT_FALSE(w->panel()->isVisible());
+    EXPECT_NE(w->panel()->component(1), nullptr);
+    w->showPanel();
+    EXPECT_TRUE(w->panel()->isVisible());
+
+    w->showSettings();
+    ardovan::frmSettings* settings = w->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->pluginControl(5), nullptr);
+    w->showSettings();
+    EXPECT_EQ(w->settingsWindow(), settings);
+
+    // The slider drives the running probe timer.
+    settings->Slider1()->setValue(20);
+    EXPECT_EQ(t.main().NetDetect.interval(), t.host().scaled(20000));
+
+    t.main().TerminateHost();
+    EXPECT_EQ(w->settingsWindow(), nullptr);
+    const QStringList log = testsupport::testPluginLog(witness.get());
+    // The page was gone before the plug-ins heard of the shutdown.
+    EXPECT_FALSE(log.contains(QStringLiteral("page:8:-2:-1")));
+    EXPECT_TRUE(log.contains(QStringLiteral("plugin:8:-2:-1")));
+}
