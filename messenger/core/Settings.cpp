@@ -47,13 +47,13 @@ struct SwitchKey {
     // ShowMOTD is "1"/"0"; every other switch "T"/"F".
     bool numeric;
 };
-constexpr SwitchKey Switches[] = {
-    {1, "Settings", "AutoRetry", "T", false},     {2, "ChanSettings", "CreateOnPM", "T", false},
-    {3, "Settings", "PopupPM", "T", false},       {4, "Settings", "PopupChan", "T", false},
-    {5, "Settings", "ShowMOTD", "1", true},       {6, "Settings", "PopupFriend", "T", false},
-    {7, "Settings", "EnableBar", "T", false},     {10, "Settings", "NoticeBar", "T", false},
-    {11, "Settings", "ReceiveAnn", "T", false},   {12, "Settings", "NoQueries", "F", false},
-    {13, "Settings", "NoInfo", "F", false},       {14, "Settings", "PopupMail", "T", false},
+constexpr SwitchKey SwitchTable[] = {
+    {1, "Settings", "AutoRetry", "T", false},    {2, "ChanSettings", "CreateOnPM", "T", false},
+    {3, "Settings", "PopupPM", "T", false},      {4, "Settings", "PopupChan", "T", false},
+    {5, "Settings", "ShowMOTD", "1", true},      {6, "Settings", "PopupFriend", "T", false},
+    {7, "Settings", "EnableBar", "T", false},    {10, "Settings", "NoticeBar", "T", false},
+    {11, "Settings", "ReceiveAnn", "T", false},  {12, "Settings", "NoQueries", "F", false},
+    {13, "Settings", "NoInfo", "F", false},      {14, "Settings", "PopupMail", "T", false},
     {15, "Settings", "DisplayMail", "F", false},
 };
 
@@ -63,8 +63,10 @@ struct TextKey {
     const char* key;
     const char* defaultValue;
 };
-constexpr TextKey Texts[] = {
-    {1, "Nickname", "tqIRCUser"}, {2, "RealName", "Default.Unsetted"}, {3, "AP", ""},
+constexpr TextKey TextTable[] = {
+    {1, "Nickname", "tqIRCUser"},
+    {2, "RealName", "Default.Unsetted"},
+    {3, "AP", ""},
     {4, "Pass", ""},
 };
 
@@ -110,8 +112,8 @@ QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, QWidge
 } // namespace
 
 Settings::Settings(std::shared_ptr<MessengerContext> context, QWidget* parent)
-    : QWidget(parent), m_context(context ? std::move(context)
-                                         : std::make_shared<MessengerContext>()) {
+    : QWidget(parent),
+      m_context(context ? std::move(context) : std::make_shared<MessengerContext>()) {
     serverEditor = [this](const ServerEntry& entry) {
         return frmServerDetails::Display(entry, this);
     };
@@ -136,8 +138,8 @@ void Settings::buildUi() {
     m_tabStrip->setObjectName(QStringLiteral("TabStrip1"));
     m_tabStrip->setExpanding(false);
     m_tabStrip->setUsesScrollButtons(true);
-    for (const char* caption : {"User", "Server", "Known States", "Preferences", "Add-ons",
-                                "Messages", "Peer to Peer"})
+    for (const char* caption :
+         {"User", "Server", "Known States", "Preferences", "Add-ons", "Messages", "Peer to Peer"})
         m_tabStrip->addTab(QLatin1String(caption));
     m_panes = new QStackedWidget(this);
     m_panes->setFrameShape(QFrame::StyledPanel);
@@ -414,14 +416,14 @@ void Settings::UserControl_Initialize() {
         m_filled[Servers] = true;
     });
     trap.step([&] {
-        for (const TextKey& t : Texts) {
+        for (const TextKey& t : TextTable) {
             m_text[std::size_t(t.text)]->setText(store.ReadSetting(
                 SettingsSection, QLatin1String(t.key), QLatin1String(t.defaultValue)));
         }
         m_filled[Texts] = true;
     });
     trap.step([&] {
-        for (const SwitchKey& s : Switches) {
+        for (const SwitchKey& s : SwitchTable) {
             const QString value = store.ReadSetting(QLatin1String(s.section), QLatin1String(s.key),
                                                     QLatin1String(s.defaultValue));
             m_check[std::size_t(s.check)]->setChecked(value == onText(s));
@@ -558,12 +560,12 @@ void Settings::SaveAll() {
         });
     }
     if (m_filled[Texts]) {
-        for (const TextKey& t : Texts)
+        for (const TextKey& t : TextTable)
             writeKey(trap, SettingsSection, QLatin1String(t.key),
                      m_text[std::size_t(t.text)]->text());
     }
     if (m_filled[Switches]) {
-        for (const SwitchKey& s : Switches)
+        for (const SwitchKey& s : SwitchTable)
             writeKey(trap, QLatin1String(s.section), QLatin1String(s.key),
                      m_check[std::size_t(s.check)]->isChecked() ? onText(s) : offText(s));
     }

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -45,6 +46,9 @@ const QByteArray StatesBody = "AWAY|Away|1\r\nbroken line\r\nDND|Do not disturb|
 const QByteArray AddonsBody = "<SYS>.plg_Encrypt T F 0 0 Encryption\r\n"
                               "Short.Line T T\r\n"
                               "X.Y F F 1 2 Two  words\r\n";
+
+const QByteArray StartableAddons = "<SYS>.plg_Encrypt T F 0 0 Encryption\r\n"
+                                   "X.Y F F 1 2 Two  words\r\n";
 
 class SettingsPage : public ::testing::Test {
 protected:
@@ -320,11 +324,10 @@ TEST_F(SettingsPage, KnownStatesTabEditsTheListFile) {
     EXPECT_EQ(page->List1()->count(), 2);
     EXPECT_EQ(page->List1()->currentRow(), -1);
     EXPECT_EQ(page->Text7()->text(), "(Change)"); // still shows the removed record
-    QTest::keyClicks(page->Text7(), "x");          // and changes no record
+    QTest::keyClicks(page->Text7(), "x");         // and changes no record
 
     page->SaveAll();
-    EXPECT_EQ(readFile("System/perflix.lst"),
-              "AWAY|Away|1\r\nbroken line\r\nBUSY|Not  here|7\r\n");
+    EXPECT_EQ(readFile("System/perflix.lst"), "AWAY|Away|1\r\nbroken line\r\nBUSY|Not  here|7\r\n");
 
     // The 51st state is refused with a box.
     QByteArray fifty;
@@ -376,8 +379,7 @@ TEST_F(SettingsPage, AMissingListFileIsReportedAndAnAbortedOpeningSavesNoEmptyLi
 TEST_F(SettingsPage, SavesOnlyOnOkForTheMessengerOrForAll) {
     context->globals().PluginID = PluginId;
     auto page = open();
-    ASSERT_NE(platform::com::initParty(page.get(), PluginId + hub::SettingsPageIdOffset),
-              nullptr);
+    ASSERT_NE(platform::com::initParty(page.get(), PluginId + hub::SettingsPageIdOffset), nullptr);
     platform::Hub core;
     core.setAddress(hub::HubAddressCore);
     int n = 0;
@@ -438,6 +440,8 @@ protected:
         list.entries = {e};
         list.save(context->settings());
         write("Settings", "Nickname", "alice");
+        // The messenger reads this list at its start: no line it would report.
+        writeFile("System/plugin.lst", StartableAddons);
         std::weak_ptr<MessengerContext> shared = context;
         platform::com::ClassRegistry::registerLocal(QStringLiteral("Vantrel.Settings"), [shared] {
             return static_cast<QObject*>(new Settings(shared.lock()));
@@ -457,9 +461,8 @@ protected:
         if (server.waitForLine(QStringLiteral("^USER ")).isNull())
             return false;
         server.reply(1, QStringLiteral("alice"), QStringLiteral(":Welcome"));
-        return waitUntil([&] {
-            return context->mainWindow() && context->mainWindow()->IRCServ1().LogedIn;
-        });
+        return waitUntil(
+            [&] { return context->mainWindow() && context->mainWindow()->IRCServ1().LogedIn; });
     }
 
     Settings* page() const {
@@ -492,14 +495,14 @@ TEST_F(SettingsInHost, OkSavesEverythingBeforeTheMessengerReconnects) {
     EXPECT_FALSE(server.received().has(QStringLiteral("^QUIT :Reconfiguring")));
 
     // Every key and both files were written, unchanged values included.
-    for (const char* key : {"RealName", "AP", "Pass", "QuitMsg", "AutoRetry", "PopupPM",
-                            "PopupChan", "PopupFriend", "EnableBar", "NoticeBar", "ShowMOTD",
-                            "ReceiveAnn", "NoQueries", "NoInfo", "PopupMail", "DisplayMail",
-                            "MailInterval", "PackageSplit", "IPRMethod"})
+    for (const char* key :
+         {"RealName", "AP", "Pass", "QuitMsg", "AutoRetry", "PopupPM", "PopupChan", "PopupFriend",
+          "EnableBar", "NoticeBar", "ShowMOTD", "ReceiveAnn", "NoQueries", "NoInfo", "PopupMail",
+          "DisplayMail", "MailInterval", "PackageSplit", "IPRMethod"})
         EXPECT_NE(setting("Settings", QLatin1String(key)), "<unset>") << key;
     EXPECT_EQ(setting("ChanSettings", "CreateOnPM"), "T");
     EXPECT_EQ(readFile("System/perflix.lst"), StatesBody);
-    EXPECT_EQ(readFile("System/plugin.lst"), AddonsBody);
+    EXPECT_EQ(readFile("System/plugin.lst"), StartableAddons);
     EXPECT_TRUE(prompts.asked().empty());
 }
 
@@ -538,4 +541,30 @@ TEST_F(SettingsInHost, Screenshot) {
     window->showFrame(5);
     QTest::qWait(200);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/telvora-settings.png")));
+}
+
+TEST_F(SettingsPage, TheMessengerModuleServesThePageWithTheEntryObjectsState) {
+    const QString lib = QStringLiteral(ARDOVAN_LIB_DIR "/Telvora.so");
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral(ARDOVAN_BIN_DIR "/regsvr"), {QStringLiteral("/s"), lib}),
+        0);
+    EXPECT_TRUE(platform::com::ClassRegistry::classesOf(lib).contains("Vantrel.Settings"));
+    std::unique_ptr<QObject> entry(
+        platform::com::ClassRegistry::createObject(QStringLiteral("Vantrel.Connect")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(platform::com::initParty(entry.get(), PluginId), nullptr);
+    std::unique_ptr<QObject> page(
+        platform::com::ClassRegistry::createObject(QStringLiteral("Vantrel.Settings")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->metaObject()->className(), "telvora::Settings");
+    EXPECT_TRUE(page->isWidgetType());
+    ASSERT_NE(platform::com::initParty(page.get(), PluginId + hub::SettingsPageIdOffset), nullptr);
+    page->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText("dora");
+    // With the entry object gone, only the page hears the OK; it knows the messenger's address
+    // because it shares the entry object's state.
+    entry.reset();
+    platform::Hub core;
+    core.setAddress(hub::HubAddressCore);
+    core.broadcast(hub::HubSettingsOK, hub::HubAddressCore, PluginId, QStringLiteral("Settings"));
+    EXPECT_EQ(setting("Settings", "Nickname"), "dora");
 }
