@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "messenger/chat/frmPopup.h"
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/Form1.h"
@@ -25,6 +26,7 @@ MessengerContext::~MessengerContext() {
     delete m_mainWindow.data();
     for (const QPointer<Form1>& window : std::as_const(m_unloaded))
         delete window.data();
+    delete m_windowBar.data();
 }
 
 QString MessengerContext::path(const QString& relative) const {
@@ -59,6 +61,18 @@ bool MessengerContext::ensureFolders() const {
     ok = m_pluginManager.seedDefaultList() && ok;
     ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
+}
+
+frmPopup* MessengerContext::windowBar() const {
+    return m_windowBar.data();
+}
+
+void MessengerContext::showWindowBar() {
+    if (!m_windowBar) {
+        m_windowBar = new frmPopup(*this);
+        m_windowBar->setTimerScale(m_timerScale);
+    }
+    m_windowBar->show();
 }
 
 Form1* MessengerContext::mainWindow() const {

@@ -18,6 +18,7 @@
 namespace telvora {
 
 class Form1;
+class frmPopup;
 class modChanWinManager;
 class modWinManager;
 
@@ -68,6 +69,11 @@ public:
     // Unloads the main window (deleted later); nothing when it is not loaded.
     void unloadMainWindow();
 
+    // The window bar, null until the start routine shows it; shows it (modeless), creating it
+    // when there is none.
+    frmPopup* windowBar() const;
+    void showWindowBar();
+
     // Test hook: the timers of windows made from now on run at this multiple of their length.
     void setTimerScale(double scale) { m_timerScale = scale; }
     double timerScale() const { return m_timerScale; }
@@ -87,6 +93,7 @@ private:
     QPointer<Form1> m_mainWindow;
     // Unloaded main windows not deleted yet (deleted with the context at the latest).
     QList<QPointer<Form1>> m_unloaded;
+    QPointer<frmPopup> m_windowBar;
     double m_timerScale = 1.0;
 };
 
