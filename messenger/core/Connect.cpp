@@ -3,8 +3,6 @@
 #include <QPixmap>
 #include <QVariantList>
 
-#include "messenger/chat/frmPM.h"
-#include "messenger/chat/modWinManager.h"
 #include "messenger/chat/plg_Encrypt.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/Form1.h"
@@ -42,32 +40,6 @@ bool isItemOne(const QVariant& parameters) {
     return ok && number == 1.0;
 }
 
-// What a private chat window uses of this messenger: the main window's SendPM, the own nick, the
-// hide switch and the chat colours, read when they are needed.
-PMConversation::Links privateWindowLinks(MessengerContext& context) {
-    PMConversation::Links links = frmPM::messengerLinks(context);
-    links.SendPM = [&context](const QString& Target, const QString& Text, bool IsSpecial) {
-        if (Form1* window = context.mainWindow())
-            window->SendPM(Target, Text, IsSpecial);
-    };
-    links.MyNick = [&context] { return context.globals().MyNick; };
-    links.HideInactive = [&context] { return context.globals().HideInactive; };
-    links.colours = [&context] {
-        const modDeclerations& g = context.globals();
-        PMConversation::Colours c;
-        c.PMTextColor = g.PMTextColor;
-        c.PMBackColor = g.PMBackColor;
-        c.AddonTextColor = g.AddonTextColor;
-        c.AddonBackColor = g.AddonBackColor;
-        c.ActionTextColor = g.ActionTextColor;
-        c.ActionBackColor = g.ActionBackColor;
-        c.OwnTextColor = g.OwnTextColor;
-        c.OwnBackColor = g.OwnBackColor;
-        return c;
-    };
-    return links;
-}
-
 } // namespace
 
 Connect::Connect(std::shared_ptr<MessengerContext> context, QObject* parent)
@@ -99,7 +71,6 @@ void Connect::Init(QObject* DB, qint32 ID) {
         MessengerContext* ctx = m_context.get();
         plg_Encrypt::registerClass(*ctx, [ctx] { return ctx->globals().MyNick; });
     });
-    trap.step([&] { frmPM::installFactory(*m_context, privateWindowLinks(*m_context)); });
     trap.step([&] { MessengerServices::run(m_context->services().loadFileReceiver); });
 }
 
