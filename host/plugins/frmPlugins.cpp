@@ -247,7 +247,10 @@ PackageInstaller::Result frmPlugins::Install(const QString& packageFilename, boo
 }
 
 bool frmPlugins::InstallGroup(const QString& filename, bool silent, QString* error) {
-    return m_installer.InstallGroup(filename, silent, error);
+    const bool read = m_installer.InstallGroup(filename, silent, error);
+    if (m_installer.handedOver())
+        m_handedOver = true;
+    return read;
 }
 
 bool frmPlugins::Uninstall(int index, const QString& restartArgs) {
