@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "messenger/chat/frmEmoticons.h"
+#include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
@@ -23,6 +25,8 @@ MessengerContext::MessengerContext(const QString& folder)
 
 MessengerContext::~MessengerContext() {
     // The windows use the context: they go first.
+    frmPM::unloadAll(*this);
+    delete m_emoticonPicker.data();
     delete m_mainWindow.data();
     for (const QPointer<Form1>& window : std::as_const(m_unloaded))
         delete window.data();

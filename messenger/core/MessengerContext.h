@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "messenger/chat/modCommands.h"
 #include "messenger/chat/modEmotions.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
@@ -17,6 +18,7 @@
 
 namespace telvora {
 
+class frmEmoticons;
 class Form1;
 class frmPopup;
 class modChanWinManager;
@@ -57,6 +59,10 @@ public:
     modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
+    // The private chat windows' typed commands.
+    modCommands& commands() { return m_commands; }
+    // The emoticon picker while it is open (one at a time).
+    QPointer<frmEmoticons>& emoticonPicker() { return m_emoticonPicker; }
     // The shared state and the start routine.
     modDeclerations& globals() { return m_globals; }
     // What the core calls of the windows that come with other parts.
@@ -88,6 +94,8 @@ private:
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
+    modCommands m_commands;
+    QPointer<frmEmoticons> m_emoticonPicker;
     modDeclerations m_globals{*this};
     MessengerServices m_services;
     QPointer<Form1> m_mainWindow;
