@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -70,6 +71,13 @@ public:
     // 16-bit 0. Nothing is sent before the host handed over its hub object.
     void broadcast(qint32 msgId, qint32 dstId, const QVariant& parameters,
                    const QString& srcDesc = QStringLiteral("IRC")) const;
+
+    // Asks the host for a popup (HubPopupShow to every party, described "IRC Plugin"). Kind 1 (a
+    // private message) and Kind 2 (a channel message) are left out while the member switched
+    // those popups off (Settings\PopupPM, Settings\PopupChan). Ends silently on any failure.
+    void ShowPopup(const QString& Caption, const QString& Text, const QPixmap& Icon, quint8 WavID,
+                   bool Sticky, const QString& Key, bool Clickable, quint8 Kind,
+                   qint16 BackgroundID) const;
 
     // The community's service bot.
     static QString ServiceNick() { return QStringLiteral("ArdovanServ"); }
