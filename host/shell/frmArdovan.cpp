@@ -205,7 +205,14 @@ void frmArdovan::shutdown(int code) {
     m_shutDown = true;
     tmrTaskAni.stop();
     NetDetect.stop();
-    delete m_tray.data();
+    // The tray may be below us on the stack (its menu is open, or its own click asked for the
+    // shutdown): the icon goes now, the object once control is back in the event loop.
+    if (fSysTray* tray = m_tray.data()) {
+        m_tray = nullptr;
+        tray->disconnect(this);
+        tray->trayIcon()->hide();
+        tray->deleteLater();
+    }
     m_instance->unregisterMessage();
     // The plug-ins' settings pages go before the plug-ins do.
     m_host.windows().closeSettings();

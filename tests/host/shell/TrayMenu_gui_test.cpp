@@ -422,3 +422,31 @@ TEST(RouteTable, DefaultRouteOutsideTheLoopbackMeansConfigured) {
     EXPECT_TRUE(RouteTable::hasDefaultRoute(v4local, v6default));
     EXPECT_FALSE(RouteTable::hasDefaultRoute(missing, missing));
 }
+
+TEST(TrayMenu, AShutdownWhileTheMenuIsOpenLeavesTheTrayUntilTheMenuHasClosed) {
+    // The close request arrives while the user has the menu open: the icon goes at once, but the
+    // tray and its menu object live until the open menu has returned to them.
+    TestHost t;
+    t.writePluginList("");
+    ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+    ardovan::fSysTray* tray = t.main().m_frmSysTray();
+    QPointer<QMenu> open;
+    bool goneWhileOpen = false;
+    QObject::connect(tray->PopupMenuObject(), &QObject::destroyed,
+                     [&open, &goneWhileOpen] { goneWhileOpen = !open.isNull(); });
+    QPointer<QWidget> window = tray->trayIcon()->fallbackWindow();
+    QObject::connect(tray->PopupMenuObject(), &platform::ui::PopupMenu::aboutToPopup,
+                     [&](QMenu* menu) {
+                         open = menu;
+                         QTimer::singleShot(0, menu, [&t, &window, menu] {
+                             t.main().close();
+                             EXPECT_FALSE(window->isVisible());
+                             menu->close();
+                         });
+                     });
+    QTest::mousePress(window.data(), Qt::RightButton);
+    EXPECT_EQ(t.endedWith, QList<int>{0});
+    EXPECT_EQ(t.main().m_frmSysTray(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+    EXPECT_FALSE(goneWhileOpen);
+}
