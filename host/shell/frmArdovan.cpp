@@ -297,7 +297,9 @@ void frmArdovan::addPluginMenuItem(qint32 srcId, const QVariant& parameters) {
 void frmArdovan::RefreshMenus() {
     if (!m_tray)
         return;
-    if (m_building) {
+    // While the menu is open the user's choice is told by its place in the item list: rebuild
+    // once the menu has closed.
+    if (m_building || m_tray->PopupMenuObject()->openMenu()) {
         m_rebuildPending = true;
         return;
     }
@@ -479,8 +481,13 @@ void frmArdovan::m_frmSysTray_MenuClick(int index, const QString& key, qint32 id
 }
 
 void frmArdovan::m_frmSysTray_SysTrayMouseDown(int button) {
-    if (button == 2 && m_tray)
-        m_tray->ShowMenu(0, -MenuHeightPixels - 20);
+    if (button != 2 || !m_tray)
+        return;
+    m_tray->ShowMenu(0, -MenuHeightPixels - 20);
+    if (m_rebuildPending && !m_building) {
+        m_rebuildPending = false;
+        RefreshMenus();
+    }
 }
 
 void frmArdovan::m_frmSysTray_SysTrayDoubleClick(int button) {
