@@ -15,7 +15,7 @@ MessengerContext::MessengerContext(const QString& folder)
       m_settings(m_installDefaults),
       m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap),
       m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
-      m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap)) {}
+      m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)) {}
 
 MessengerContext::~MessengerContext() = default;
 
