@@ -22,6 +22,7 @@ ChatDocument::ChatDocument() {
 
 void ChatDocument::Reset() {
     m_colors.clear();
+    m_head.clear();
     TruncSize = kDefaultTruncSize;
     m_base = bodyEnd();
     m_body.clear();
@@ -41,6 +42,11 @@ bool ChatDocument::AddColor(quint32 colorValue) {
 }
 
 void ChatDocument::UpdateHead() {
+    // The head changes only with the font name and the colour table.
+    if (m_headFont == FontName && m_headColors == m_colors.size() && !m_head.isEmpty())
+        return;
+    m_headFont = FontName;
+    m_headColors = m_colors.size();
     QString h = QStringLiteral("{\\rtf1\\ansi\\ansicpg1253\\deff0\\deflang1032{\\fonttbl{\\f0\\fnil"
                                "\\fcharset161 ");
     h += platform::ui::RtfWriter::escapeText(FontName);

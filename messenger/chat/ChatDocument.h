@@ -56,6 +56,8 @@ public:
 private:
     QList<quint32> m_colors;
     QString m_head;
+    QString m_headFont;       // what the head was built from
+    qsizetype m_headColors = 0;
     QString m_body;
     qsizetype m_dropped = 0; // characters at the front of m_body already cut away
     qint64 m_base = 0;       // absolute offset of m_body's first character

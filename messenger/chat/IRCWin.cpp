@@ -137,10 +137,10 @@ void IRCWin::Refresh() {
         if (cut.isEmpty())
             return;
         // How many characters of the view the cut lines stand for.
-        platform::ui::RtfReader counter;
-        counter.append(m_doc.head());
-        counter.append(cut);
-        m_pendingCut += counter.length();
+        m_counter.reset();
+        m_counter.append(m_doc.head());
+        m_counter.append(cut);
+        m_pendingCut += m_counter.length();
     });
 }
 
@@ -242,12 +242,16 @@ void IRCWin::RichTextBox1_DblClick() {
         const QString word = t.mid(start, end - start).trimmed();
         if (word.left(5).toUpper() == QLatin1String("HTTP:") ||
             word.left(4).toUpper() == QLatin1String("FTP:")) {
-            const auto answer = platform::ui::Prompts::message(
-                QStringLiteral("Do you really want to open the folow URL into a new web browser "
-                               "window?\r\n") +
-                    word,
-                QStringLiteral("Open link"), platform::ui::PromptIcon::Question,
-                platform::ui::PromptButtons::YesNo, this);
+            platform::ui::PromptRequest question;
+            question.icon = platform::ui::PromptIcon::Question;
+            question.buttons = platform::ui::PromptButtons::YesNo;
+            question.defaultAnswer = platform::ui::PromptAnswer::No;
+            question.title = QStringLiteral("Open link");
+            question.text = QStringLiteral("Do you really want to open the folow URL into a new "
+                                           "web browser window?\r\n") +
+                            word;
+            question.parent = this;
+            const auto answer = platform::ui::Prompts::ask(question).answer;
             if (answer == platform::ui::PromptAnswer::Yes &&
                 !platform::ui::ShellOpen::open(QUrl(word, QUrl::StrictMode))) {
                 platform::ui::Prompts::message(

@@ -25,6 +25,30 @@ const QString Break = QStringLiteral("[#13]");
 const QString Crlf = QStringLiteral("\r\n");
 constexpr QChar Field(1);
 
+// Replaces every `needle` (a space and a code) in `s`, compared without regard to case, from the
+// left and without overlaps. Only the spaces are visited: a line with a picture in it is long,
+// and a search without regard to case over all of it would cost more than the rest of the line.
+void replaceAfterSpaces(QString& s, const QString& needle, const QString& replacement) {
+    const QStringView code = QStringView(needle).mid(1);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = s.indexOf(QLatin1Char(' '));
+    while (at >= 0 && at + needle.size() <= s.size()) {
+        if (QStringView(s).mid(at + 1, code.size()).compare(code, Qt::CaseInsensitive) == 0) {
+            out += QStringView(s).mid(copied, at - copied);
+            out += replacement;
+            copied = at + needle.size();
+            at = s.indexOf(QLatin1Char(' '), copied);
+        } else {
+            at = s.indexOf(QLatin1Char(' '), at + 1);
+        }
+    }
+    if (copied == 0)
+        return;
+    out += QStringView(s).mid(copied);
+    s = out;
+}
+
 } // namespace
 
 bool modEmotions::isReadableReplacement(const QString& replacement) {
@@ -93,8 +117,9 @@ void modEmotions::LoadEmotions(const QString& path) {
         line.replace(Separator, QString(Field));
         table.append(line);
         const qsizetype field = line.indexOf(Field);
-        entries.append({QLatin1Char(' ') + platform::ui::RtfWriter::escapeText(line.left(field)),
-                        line.mid(field + 1).section(Field, 0, 0)});
+        const QString needle =
+            QLatin1Char(' ') + platform::ui::RtfWriter::escapeText(line.left(field));
+        entries.append({needle, line.mid(field + 1).section(Field, 0, 0)});
     }
     if (table.isEmpty() && skipped == 0)
         firstProblem = QStringLiteral("the file holds no emoticons");
@@ -115,8 +140,9 @@ void modEmotions::LoadEmotions(const QString& path) {
 QString modEmotions::ReplaceEmotion(const QString& text) const {
     QString s = QLatin1Char(' ') + text;
     for (const Entry& e : m_entries) {
-        s.replace(e.needle, e.replacement, Qt::CaseInsensitive);
-        s.replace(Break, Crlf);
+        replaceAfterSpaces(s, e.needle, e.replacement);
+        if (s.contains(QLatin1Char('[')))
+            s.replace(Break, Crlf);
     }
     return s;
 }

@@ -51,6 +51,27 @@ QMessageBox::StandardButtons toButtons(PromptButtons b)
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton toButton(PromptAnswer a)
+{
+    switch (a) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    case PromptAnswer::Abort:
+        return QMessageBox::Abort;
+    case PromptAnswer::Retry:
+        return QMessageBox::Retry;
+    case PromptAnswer::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
 PromptAnswer fromButton(int b)
 {
     switch (b) {
@@ -78,6 +99,8 @@ PromptReply showReal(const PromptRequest& r)
     case PromptKind::Message: {
         QMessageBox box(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
         box.setTextFormat(Qt::PlainText);
+        if (r.defaultAnswer)
+            box.setDefaultButton(toButton(*r.defaultAnswer));
         reply.answer = fromButton(box.exec());
         break;
     }

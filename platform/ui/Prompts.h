@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ struct PromptRequest {
     QString text;
     QString defaultText;   // input box default, or the suggested file name
     QString filter;        // file dialogs: "Packages (*.pkg *.pgg);;All files (*)"
+    // Message boxes: the button that Enter presses, when not the first one.
+    std::optional<PromptAnswer> defaultAnswer;
     QWidget* parent = nullptr;
 };
 

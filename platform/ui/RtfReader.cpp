@@ -302,11 +302,26 @@ struct RtfReader::Private {
         pendingBreak = false;
         run.clear();
         runHasProps = false;
+        formats.clear();
     }
 
     // ---- output ----
 
-    QTextCharFormat formatOf(const Props& p) const {
+    // Formats already built for the current tables: a chat line uses a handful again and again.
+    std::vector<std::pair<Props, QTextCharFormat>> formats;
+
+    QTextCharFormat formatOf(const Props& p) {
+        for (const auto& [props, format] : formats) {
+            if (props == p)
+                return format;
+        }
+        if (formats.size() >= 64)
+            formats.clear();
+        formats.emplace_back(p, buildFormat(p));
+        return formats.back().second;
+    }
+
+    QTextCharFormat buildFormat(const Props& p) const {
         QTextCharFormat f;
         const int fontIndex = p.font < 0 ? defaultFont : p.font;
         const auto font = fonts.constFind(fontIndex);
@@ -347,7 +362,7 @@ struct RtfReader::Private {
             endCursor().insertBlock();
     }
 
-    void emitText(const QString& text) {
+    void emitText(QStringView text) {
         if (text.isEmpty())
             return;
         materializeBreak();
@@ -442,6 +457,26 @@ struct RtfReader::Private {
         pendingNibble = -1;
     }
 
+    struct Picture {
+        QImage image;
+        QString error;
+    };
+    QHash<QByteArray, Picture> pictures; // by the SHA-1 of their data
+
+    static Picture decodePicture(QByteArray& data, PictureKind kind) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, kind == PictureKind::Png ? "png" : "jpeg");
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+            return {QImage(), QStringLiteral("picture cannot be read or is too large")};
+        QImage image;
+        if (!reader.read(&image))
+            return {QImage(),
+                    QStringLiteral("picture cannot be read: %1").arg(reader.errorString())};
+        return {image, QString()};
+    }
+
     void finishPicture() {
         const PictureKind kind = pictureKind;
         const bool bad = pictureBad;
@@ -452,25 +487,24 @@ struct RtfReader::Private {
         pictureBad = false;
         if (bad || (kind != PictureKind::Png && kind != PictureKind::Jpeg))
             return; // other picture kinds cannot be shown here and are left out quietly
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, kind == PictureKind::Png ? "png" : "jpeg");
-        const QSize size = reader.size();
-        if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
-            fail(QStringLiteral("picture cannot be read or is too large"));
+        const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+        // Emoticons come back on line after line: decode each picture once.
+        auto known = pictures.constFind(hash);
+        if (known == pictures.constEnd()) {
+            if (pictures.size() >= 64)
+                pictures.clear();
+            known = pictures.insert(hash, decodePicture(data, kind));
+        }
+        if (!known->error.isEmpty()) {
+            fail(known->error);
             return;
         }
-        QImage image;
-        if (!reader.read(&image)) {
-            fail(QStringLiteral("picture cannot be read: %1").arg(reader.errorString()));
-            return;
-        }
+        const QImage& image = known->image;
         // Twips at 96 dots an inch: 15 to a pixel.
         int width = picWGoal > 0 ? picWGoal / 15 : image.width();
         int height = picHGoal > 0 ? picHGoal / 15 : image.height();
         width = qBound(1, width * qBound(1, picScaleX, 1000) / 100, kMaxPictureSide);
         height = qBound(1, height * qBound(1, picScaleY, 1000) / 100, kMaxPictureSide);
-        const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
         emitImage(QStringLiteral("rtfpict:") + QString::fromLatin1(hash), image, width, height);
     }
 
@@ -529,6 +563,8 @@ struct RtfReader::Private {
             // A last entry without its semicolon still counts.
             text(QLatin1Char(';'));
         }
+        if (closing.dest == Dest::FontTable || closing.dest == Dest::ColorTable)
+            formats.clear(); // the tables may have grown while the group was read
         if (closing.fontEntry && !fontName.trimmed().isEmpty()) {
             fonts.insert(fontNumber, fontName.trimmed());
             fontName.clear();
@@ -628,13 +664,16 @@ struct RtfReader::Private {
             break;
         case Word::Deff:
             defaultFont = hasParam ? param : 0;
+            formats.clear();
             break;
         case Word::Fonttbl:
             fonts.clear();
+            formats.clear();
             setDest(Dest::FontTable);
             break;
         case Word::Colortbl:
             colours.clear();
+            formats.clear();
             red = green = blue = -1;
             colourSeen = false;
             setDest(Dest::ColorTable);
@@ -859,6 +898,27 @@ struct RtfReader::Private {
                 continue;
             }
             if (c != QLatin1Char('\\')) {
+                if (overflow == 0 && !expectRtf && skipFallback == 0 &&
+                    (top().dest == Dest::Text || top().dest == Dest::Picture)) {
+                    // A run of plain characters at once: text of a line, or picture data.
+                    qsizetype j = i;
+                    while (j < n) {
+                        const char16_t u = in.at(j).unicode();
+                        if (u == '\\' || u == '{' || u == '}' || (u < 0x20 && u != '\t'))
+                            break;
+                        ++j;
+                    }
+                    if (j > i) {
+                        if (top().dest == Dest::Text) {
+                            emitText(QStringView(in).mid(i, j - i));
+                        } else {
+                            for (qsizetype k = i; k < j; ++k)
+                                pictureHex(in.at(k));
+                        }
+                        i = j;
+                        continue;
+                    }
+                }
                 ++i;
                 if (overflow > 0)
                     continue;
@@ -1014,8 +1074,16 @@ bool RtfReader::append(const QString& rtf) {
     d->keepOpen = true;
     QString in = d->carry + rtf;
     d->carry.clear();
+    // One change for the view's layout instead of one per run of text.
+    std::optional<QTextCursor> block;
+    if (d->document) {
+        block.emplace(d->document);
+        block->beginEditBlock();
+    }
     d->scan(in, true);
     d->flushRun();
+    if (block)
+        block->endEditBlock();
     return d->error.isEmpty();
 }
 
@@ -1030,6 +1098,7 @@ bool RtfReader::takeTables(const QString& head) {
     d->colours = other.d->colours;
     d->defaultFont = other.d->defaultFont;
     d->greek = other.d->greek;
+    d->formats.clear();
     d->error.clear();
     return true;
 }

@@ -397,6 +397,7 @@ TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSea
             ASSERT_GE(prompts.asked().size(), 1u) << c.line;
             EXPECT_EQ(prompts.asked()[0].title, QStringLiteral("Open link"));
             EXPECT_EQ(prompts.asked()[0].buttons, platform::ui::PromptButtons::YesNo);
+            EXPECT_EQ(prompts.asked()[0].defaultAnswer, PromptAnswer::No);
             EXPECT_TRUE(prompts.asked()[0].text.endsWith(QStringLiteral("\r\n") +
                                                          QString::fromUtf8(c.asked)))
                 << prompts.asked()[0].text.toStdString();

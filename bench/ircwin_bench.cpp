@@ -1,0 +1,101 @@
+// Cost of chat lines: the two markup passes on lines of growing length, and 100,000 formatted
+// lines appended to a chat view that keeps cutting its oldest line. The cost of a line must stay
+// flat once the view is full, since a line is read on its own and never with the whole body.
+#include "messenger/chat/ChatMarkup.h"
+#include "messenger/chat/IRCWin.h"
+#include "messenger/core/MessengerContext.h"
+#include "platform/ui/Prompts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A line with every kind of formatting: bold, colours, an address, a swap, Greek text.
+QString formattedLine(int i, int repeat = 1)
+{
+    QString part = QStringLiteral("\x02nick\x02: \x03"
+                                  "4,8colour\x0f and \x1funderline\x1f see http://example.org/x ") +
+                   QString::fromUtf8("\xce\xb3\xce\xb5\xce\xb9\xce\xb1 ") +
+                   QStringLiteral("\x1c swap {brace} \\ %1 ").arg(i);
+    return part.repeated(repeat);
+}
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void BM_MarkupPasses(benchmark::State& state)
+{
+    telvora::modEmotions none;
+    const QString line = formattedLine(7, int(state.range(0)));
+    for (auto _ : state) {
+        const QString markup = telvora::ChatMarkup::fromIrc(line, 3, 2);
+        const telvora::ChatMarkup::Rtf rtf = telvora::ChatMarkup::toRtf(markup);
+        benchmark::DoNotOptimize(none.ReplaceEmotion(rtf.text));
+    }
+    state.SetBytesProcessed(state.iterations() * line.size());
+    state.counters["chars"] = double(line.size());
+}
+BENCHMARK(BM_MarkupPasses)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+// 100,000 lines into one view with the default limit of 1 MiB: reports the time a line costs
+// in the first and the last 10,000 lines, and the memory once the view has been cutting for
+// most of the run.
+void BM_IRCWinAppend(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    constexpr int chunk = 10000;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        telvora::MessengerContext context(folder.path());
+        context.ensureFolders();
+        context.emotions().LoadEmotions(context.path(telvora::modEmotions::fileName()));
+        telvora::IRCWin view(context);
+        view.resize(600, 400);
+        std::vector<double> perLine;
+        for (int done = 0; done < lines; done += chunk) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = done; i < done + chunk && i < lines; ++i)
+                view.AddIRCLine(formattedLine(i) + QStringLiteral(" :)"), 3, 2);
+            const std::chrono::duration<double, std::micro> took =
+                std::chrono::steady_clock::now() - start;
+            perLine.push_back(took.count() / chunk);
+        }
+        state.counters["us_per_line_first_10k"] = perLine.front();
+        state.counters["us_per_line_last_10k"] = perLine.back();
+        state.counters["body_chars"] = double(view.document().bodyLength());
+        state.counters["view_chars"] = double(view.view()->document()->characterCount());
+        state.counters["rss_MiB"] = residentMiB();
+    }
+}
+BENCHMARK(BM_IRCWinAppend)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Nothing may wait for a person during a run.
+    platform::ui::Prompts::setHandler([](const platform::ui::PromptRequest&) {
+        return platform::ui::PromptReply{platform::ui::PromptAnswer::Abort, {}};
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
