@@ -87,6 +87,9 @@ void modPluginManager::ReloadPlugins() {
                 bad << QString::number(n + 1);
                 continue;
             }
+            // A line that selects nothing may be shorter than six fields: it has no name.
+            if (!forPm && !forChan)
+                continue;
             QString progId = f.at(0);
             progId.replace(QLatin1String("<SYS>"), projectName());
             const QString entry = progId + QLatin1Char('@') + f.at(5);

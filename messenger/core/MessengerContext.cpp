@@ -1,9 +1,12 @@
 #include "messenger/core/MessengerContext.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
+#include "messenger/core/Form1.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/core/Paths.h"
 
@@ -17,19 +20,66 @@ MessengerContext::MessengerContext(const QString& folder)
       m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
       m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)) {}
 
-MessengerContext::~MessengerContext() = default;
+MessengerContext::~MessengerContext() {
+    // The windows use the context: they go first.
+    delete m_mainWindow.data();
+    for (const QPointer<Form1>& window : std::as_const(m_unloaded))
+        delete window.data();
+}
 
 QString MessengerContext::path(const QString& relative) const {
     return modBasicIO::FixPath(m_folder) + relative;
 }
 
+namespace {
+
+// Copies a delivered file into the installation when it has none.
+bool seedFile(const QString& delivered, const QString& target) {
+    if (QFile::exists(target))
+        return true;
+    QFile in(delivered);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(in.readAll());
+    return out.commit();
+}
+
+} // namespace
+
 bool MessengerContext::ensureFolders() const {
     bool ok = true;
     for (const char* sub : {"System", "Mail", "Received"})
         ok = platform::paths::ensureDir(path(QLatin1String(sub))) && ok;
+    ok = seedFile(QStringLiteral(":/telvora/perflix.lst"),
+                  path(QStringLiteral("System/perflix.lst"))) &&
+         ok;
     ok = m_pluginManager.seedDefaultList() && ok;
     ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
+}
+
+Form1* MessengerContext::mainWindow() const {
+    return m_mainWindow.data();
+}
+
+Form1& MessengerContext::loadMainWindow() {
+    if (!m_mainWindow) {
+        m_mainWindow = new Form1(*this);
+        m_mainWindow->Form_Load();
+    }
+    return *m_mainWindow;
+}
+
+void MessengerContext::unloadMainWindow() {
+    Form1* window = m_mainWindow;
+    if (!window)
+        return;
+    m_mainWindow = nullptr;
+    m_unloaded.append(window);
+    window->unload();
 }
 
 } // namespace telvora

@@ -2,17 +2,22 @@
 
 #include <memory>
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "messenger/chat/modEmotions.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
+#include "messenger/core/MessengerServices.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modDeclerations.h"
 #include "messenger/core/modNickDecode.h"
 
 namespace telvora {
 
+class Form1;
 class modChanWinManager;
 class modWinManager;
 
@@ -33,7 +38,8 @@ public:
     // A path below the messenger's folder: path("System/perflix.lst").
     QString path(const QString& relative) const;
     // Creates the folder with System/, Mail/ and Received/ when missing, and puts the delivered
-    // installation defaults into System/ when the installation has none; false when impossible.
+    // installation defaults and lists (System/defaults.ini, perflix.lst, plugin.lst) into System/
+    // when the installation has none; false when impossible.
     bool ensureFolders() const;
 
     ErrorTrap& errorTrap() { return m_errorTrap; }
@@ -50,6 +56,21 @@ public:
     modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
+    // The shared state and the start routine.
+    modDeclerations& globals() { return m_globals; }
+    // What the core calls of the windows that come with other parts.
+    MessengerServices& services() { return m_services; }
+
+    // The main window while it is loaded, else null.
+    Form1* mainWindow() const;
+    // Loads the main window when it is not loaded (its loading connects); returns it.
+    Form1& loadMainWindow();
+    // Unloads the main window (deleted later); nothing when it is not loaded.
+    void unloadMainWindow();
+
+    // Test hook: the timers of windows made from now on run at this multiple of their length.
+    void setTimerScale(double scale) { m_timerScale = scale; }
+    double timerScale() const { return m_timerScale; }
 
 private:
     QString m_folder;
@@ -61,6 +82,12 @@ private:
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
+    modDeclerations m_globals{*this};
+    MessengerServices m_services;
+    QPointer<Form1> m_mainWindow;
+    // Unloaded main windows not deleted yet (deleted with the context at the latest).
+    QList<QPointer<Form1>> m_unloaded;
+    double m_timerScale = 1.0;
 };
 
 } // namespace telvora

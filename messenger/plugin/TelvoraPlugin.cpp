@@ -1,13 +1,22 @@
 #include "messenger/plugin/TelvoraPlugin.h"
 
 #include "messenger/core/Connect.h"
+#include "messenger/core/MessengerContext.h"
 
 namespace telvora {
 
-QObject* TelvoraPlugin::create(const QString& progId)
-{
+std::shared_ptr<MessengerContext> TelvoraPlugin::sharedContext() {
+    std::shared_ptr<MessengerContext> context = m_context.lock();
+    if (!context) {
+        context = std::make_shared<MessengerContext>();
+        m_context = context;
+    }
+    return context;
+}
+
+QObject* TelvoraPlugin::create(const QString& progId) {
     if (progId.compare(QLatin1String("Vantrel.Connect"), Qt::CaseInsensitive) == 0)
-        return new Connect;
+        return new Connect(sharedContext());
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <vector>
 
 using namespace telvora;
@@ -78,6 +80,7 @@ TEST(modNickDecode, LoadPerflixesReadsLfOnlyFilesAndTreatsAMissingFileAsEmpty) {
     modNickDecode& d = ctx.nickDecode();
 
     ASSERT_TRUE(ctx.ensureFolders());
+    ASSERT_TRUE(QFile::remove(ctx.path("System/perflix.lst"))); // the delivered list
     d.setPerflixList({"OLD|Old|1"});
     d.LoadPerflixes(); // no file yet
     EXPECT_TRUE(d.PerflixList().isEmpty());

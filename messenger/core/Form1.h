@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTcpSocket;
+class QTreeWidget;
+
+namespace telvora {
+
+class IRCServ;
+class MessengerContext;
+
+// The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
+// its state: the status line with its connection image, the service bot's presence, the global
+// user count and the member's own state. It stays hidden until the host's menu item shows it;
+// its close box only hides it. The panels (channels, users, open windows, mail) are added to it
+// by their own parts.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SysChanJoinInterval = 30000;
+    static constexpr int WHOUpdateInterval = 60000;
+    static constexpr int MailRefreshInterval = 60000;
+
+    explicit Form1(MessengerContext& context, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Loading: reads the settings, connects, joins the member's channels, lays the window out at
+    // the bottom right of the screen. The window stays hidden.
+    void Form_Load();
+    // Sets the IRC control's login data and, when the settings asked for it, disconnects and
+    // connects again.
+    void Reconnect();
+    // Re-reads the retry switch, the state menu and the ignore list.
+    void RefreshSettings();
+    // The chat windows' way to send: a PRIVMSG to a nick or a channel, CTCP-quoted when `ctcp`.
+    void SendPM(const QString& target, const QString& text, bool ctcp);
+    // Joins the wanted channels ("#a|#b|") with their keys and keeps the list.
+    void CreateChannelList(const QString& channels);
+    // Rebuilds the lists of open windows (the window bar's rows) after a window table changed.
+    void RefreshWindows();
+
+    IRCServ& IRCServ1() const { return *m_irc; }
+    // The socket of the peer address look-up.
+    QTcpSocket& gIPSock() const { return *m_gIPSock; }
+
+    // The member's own state is "do not disturb".
+    bool Busy = false;
+
+    // Unloading by code (shutdown): the window closes for good and is deleted later.
+    void unload();
+    bool unloading() const { return m_unloading; }
+
+    // What the window shows, for its users and tests.
+    QString statusText() const;
+    int connectionImage() const { return m_connectionImage; }
+    bool mailOkShown() const;
+    bool mailErrShown() const;
+    QString globalUsersText() const;
+    QString mailStatusText() const;
+    QString ownStateText() const;
+    int ownStateIcon() const { return m_ownStateIcon; }
+    // The state menu and its entries; element 0 exists from the start.
+    QMenu& popState() const { return *m_popState; }
+    const QList<QAction*>& popStat() const { return m_popStat; }
+    QTreeWidget& ListView1() const { return *m_listView1; }
+    QTreeWidget& ListView2() const { return *m_listView2; }
+
+    QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
+    QTimer& tmrWHOUpdate() { return m_tmrWHOUpdate; }
+    QTimer& tmMailRefresh() { return m_tmMailRefresh; }
+    // Test hook: multiplies the intervals of the window's timers.
+    void setTimerScale(double scale);
+
+    // Handlers of the IRC control's events.
+    void IRCServ1_Logining();
+    void IRCServ1_SocketConnect();
+    void IRCServ1_LoginOK();
+    void IRCServ1_SocketDisconnect();
+    void IRCServ1_YouChangeNick(const QString& NewNick);
+    void IRCServ1_GlobalUsers(const QString& Text);
+    void IRCServ1_MOTDReceived(const QString& Text);
+    void IRCServ1_UserNotExist(const QString& Nickname);
+    void tmrSysChanJoin_Timer();
+    void tmrWHOUpdate_Timer();
+    void Label9_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void setConnectionImage(int index);
+    void setMailImages(bool botThere);
+    void layOutLists();
+    void placeAtBottomRight();
+    void applyTimerIntervals();
+
+    MessengerContext& m_context;
+    IRCServ* m_irc;
+    QTcpSocket* m_gIPSock;
+
+    QLabel* m_imgStat = nullptr;
+    QLabel* m_label8 = nullptr;
+    QLabel* m_imgMailOK = nullptr;
+    QLabel* m_imgMailErr = nullptr;
+    QLabel* m_label20 = nullptr;
+    QLabel* m_label9 = nullptr;
+    QLabel* m_imgState = nullptr;
+    QLabel* m_label18 = nullptr;
+    QMenu* m_popState = nullptr;
+    QList<QAction*> m_popStat;
+    QTreeWidget* m_listView1 = nullptr;
+    QTreeWidget* m_listView2 = nullptr;
+
+    QTimer m_tmrSysChanJoin;
+    QTimer m_tmrWHOUpdate;
+    QTimer m_tmMailRefresh;
+    double m_timerScale = 1.0;
+
+    int m_connectionImage = 0;
+    int m_ownStateIcon = 0;
+    QString m_typed;
+    bool m_unloading = false;
+};
+
+} // namespace telvora

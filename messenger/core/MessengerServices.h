@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include <QString>
+
+namespace telvora {
+
+// What the messenger's core calls of its windows that stand apart from the main window's
+// connection: emoticons, the window bar, the friends list, the message of the day, offline mail,
+// announcements and the file-transfer receiver. The part that provides a service fills its
+// entry when the messenger's context is built; an empty entry does nothing.
+struct MessengerServices {
+    // The emoticon table (System/emoticons.dat).
+    std::function<void()> LoadEmotions;
+    // Shows the window bar (modeless) and rebuilds its rows from the window tables.
+    std::function<void()> showWindowBar;
+    std::function<void()> RefreshWins;
+    // Reads System/Friends.lst and refreshes the main window's friends list.
+    std::function<void()> LoadFriends;
+    // The message of the day, shown when Settings\ShowMOTD says so.
+    std::function<void(const QString& text)> DisplayMOTD;
+    // The file-transfer receiver window: loading it starts listening for transfers.
+    std::function<void()> loadFileReceiver;
+    std::function<void()> unloadFileReceiver;
+    // The announcements window: loading it fills its list and shows the newest announcement.
+    std::function<void()> loadAnnouncements;
+    std::function<void()> unloadAnnouncements;
+    // Reads the mail headers into the mail list and asks for the new-mail popup.
+    std::function<void()> RefreshMailList;
+    // A new mail viewer showing a file of Mail/ (the key of a clicked mail popup).
+    std::function<void(const QString& mailFile)> DisplayMail;
+    // One tick of the main window's mail timer.
+    std::function<void()> mailTimerTick;
+    // The hook for the loss of the system channel (called when the socket connects).
+    std::function<void()> SysErr;
+
+    // Runs a service when it is there.
+    template <typename Service, typename... Args>
+    static void run(const Service& service, Args&&... args) {
+        if (service)
+            service(std::forward<Args>(args)...);
+    }
+};
+
+} // namespace telvora

@@ -1,0 +1,99 @@
+#include "messenger/core/modDeclerations.h"
+
+#include <cmath>
+#include <limits>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/ServerList.h"
+#include "messenger/core/modBasicIO.h"
+
+namespace telvora {
+
+namespace {
+
+template <typename T> T roundedWithin(double number) {
+    if (std::isnan(number))
+        return 0;
+    const double r = std::nearbyint(number); // half to even
+    if (r <= double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (r >= double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return T(r);
+}
+
+} // namespace
+
+qint16 settingToInt16(double number) {
+    return roundedWithin<qint16>(number);
+}
+
+qint32 settingToInt32(double number) {
+    return roundedWithin<qint32>(number);
+}
+
+modDeclerations::modDeclerations(MessengerContext& context) : m_context(context) {}
+
+void modDeclerations::takeServerEntry(const ServerEntry& entry, const QString& nickname,
+                                      const QString& locationPath) {
+    ServerHost = entry.Host;
+    ServerPort = entry.Port;
+    SysChannel = entry.SysChannel;
+    SysChannelKey = entry.SysChannelKey;
+    MyNick = entry.ownNick(nickname);
+    BaseNick = MyNick;
+    UserLocation = entry.userLocation(locationPath);
+}
+
+void modDeclerations::StartMessenger() {
+    SettingsStore& settings = m_context.settings();
+
+    PMTextColor = 3;
+    PMBackColor = 2;
+    AddonTextColor = 6;
+    AddonBackColor = 2;
+    ActionTextColor = 8;
+    ActionBackColor = 2;
+    OwnTextColor = 16;
+    OwnBackColor = 2;
+
+    ReconnectNeeded = true;
+
+    takeServerEntry(ServerList::load(settings).selected(settings),
+                    settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                         QStringLiteral("tqIRCUser")),
+                    settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("RealName"),
+                                         QStringLiteral("Default.Unsetted")));
+
+    // Each file belongs to the operation that opened it and is closed by it; here the folders
+    // are only made sure of.
+    m_context.ensureFolders();
+
+    MailInterval = settingToInt16(settings.readNumber(
+        QStringLiteral("Settings"), QStringLiteral("MailInterval"), QStringLiteral("1")));
+    SendMailID = settingToInt32(settings.readNumber(
+        QStringLiteral("Information"), QStringLiteral("SendMailID"), QStringLiteral("0")));
+    SendQueue =
+        settings.ReadSetting(QStringLiteral("Incompleted"), QStringLiteral("SendQueue"), QString());
+    AnnID = settingToInt32(settings.readNumber(QStringLiteral("Information"),
+                                               QStringLiteral("AnnID"), QStringLiteral("0")));
+
+    m_context.nickDecode().LoadPerflixes();
+    MessengerServices::run(m_context.services().LoadEmotions);
+    m_context.pluginManager().ReloadPlugins();
+
+    MessengerServices::run(m_context.services().showWindowBar);
+    m_context.loadMainWindow();
+    MessengerServices::run(m_context.services().LoadFriends);
+
+    MessengerStarted = true;
+}
+
+void modDeclerations::broadcast(qint32 msgId, qint32 dstId, const QVariant& parameters,
+                                const QString& srcDesc) const {
+    if (HubDB)
+        HubDB->broadcast(msgId, PluginID, dstId, srcDesc, parameters,
+                         QVariant::fromValue(qint16(0)));
+}
+
+} // namespace telvora
