@@ -6,6 +6,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/core/modBasicIO.h"
+#include "platform/hub/HubProtocol.h"
 
 namespace telvora {
 
@@ -94,6 +95,27 @@ void modDeclerations::broadcast(qint32 msgId, qint32 dstId, const QVariant& para
     if (HubDB)
         HubDB->broadcast(msgId, PluginID, dstId, srcDesc, parameters,
                          QVariant::fromValue(qint16(0)));
+}
+
+void modDeclerations::ShowPopup(const QString& Caption, const QString& Text, const QPixmap& Icon,
+                                quint8 WavID, bool Sticky, const QString& Key, bool Clickable,
+                                quint8 Kind, const QVariant& BackgroundID) const {
+    runSilently(QStringLiteral("ShowPopup"), [&] {
+        // Read at every call: a change on the settings page counts from the next popup.
+        SettingsStore& settings = m_context.settings();
+        const auto off = [&](const char* key) {
+            return settings.ReadSetting(QStringLiteral("Settings"), QLatin1String(key),
+                                        QStringLiteral("T")) == QLatin1String("F");
+        };
+        if (Kind == PopupKindPM && off("PopupPM"))
+            return;
+        if (Kind == PopupKindChannel && off("PopupChan"))
+            return;
+        broadcast(platform::hub::HubPopupShow, platform::hub::HubAddressAll,
+                  QVariantList{Text, Caption, QVariant::fromValue(WavID), QVariant::fromValue(Icon),
+                               Key, BackgroundID, Clickable, Sticky},
+                  QStringLiteral("IRC Plugin"));
+    });
 }
 
 } // namespace telvora

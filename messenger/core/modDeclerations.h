@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -70,6 +71,17 @@ public:
     // 16-bit 0. Nothing is sent before the host handed over its hub object.
     void broadcast(qint32 msgId, qint32 dstId, const QVariant& parameters,
                    const QString& srcDesc = QStringLiteral("IRC")) const;
+
+    // Popup kinds the member's popup settings hold back (Settings\PopupPM, Settings\PopupChan);
+    // every other kind is the caller's own and always shown.
+    static constexpr quint8 PopupKindPM = 1;
+    static constexpr quint8 PopupKindChannel = 2;
+    // Asks the host for a notification popup (HubPopupShow to every party), unless the member
+    // switched popups of that kind off. A clickable popup's click comes back with `Key`. Ends
+    // silently on any error.
+    void ShowPopup(const QString& Caption, const QString& Text, const QPixmap& Icon, quint8 WavID,
+                   bool Sticky, const QString& Key, bool Clickable, quint8 Kind,
+                   const QVariant& BackgroundID) const;
 
     // The community's service bot.
     static QString ServiceNick() { return QStringLiteral("ArdovanServ"); }
