@@ -1,6 +1,7 @@
 #include "host/shell/DefaultHostWindows.h"
 
 #include "host/plugins/frmPlugins.h"
+#include "host/popups/frmAbout.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/PendingWindow.h"
 #include "host/shell/UnexpectedError.h"
@@ -94,8 +95,12 @@ void DefaultHostWindows::showSettings() { frmSettings::showOrRaise(m_settings, m
 void DefaultHostWindows::closeSettings() { frmSettings::closeNow(m_settings); }
 
 void DefaultHostWindows::showAbout() {
-    showPending(QStringLiteral("About Ardovan"),
-                QStringLiteral("Ardovan ") + HostContext::shortVersion());
+    frmAbout* box = m_host.aboutBox();
+    if (!box)
+        box = new frmAbout(m_host);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void DefaultHostWindows::showConnections() {

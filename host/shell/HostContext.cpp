@@ -1,6 +1,9 @@
 #include "host/shell/HostContext.h"
 
+#include "host/popups/frmAbout.h"
+#include "host/plugins/FolderPath.h"
 #include "host/shell/DefaultHostWindows.h"
+#include "host/shell/ProgramFolder.h"
 #include "host/shell/SystemServices.h"
 #include "host/shell/frmArdovan.h"
 #include "platform/core/Paths.h"
@@ -9,6 +12,8 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace ardovan {
 
@@ -30,7 +35,7 @@ HostContext::HostContext(const QString& programFolder, QObject* parent)
     : QObject(parent),
       m_programFolder(programFolder.isEmpty() ? platform::paths::programDir() : programFolder),
       m_plugins(m_programFolder), m_windows(std::make_unique<DefaultHostWindows>(*this)),
-      m_services(std::make_unique<SystemServices>()) {
+      m_services(std::make_unique<SystemServices>()), m_echo(std::make_unique<IcmpEchoService>()) {
     endProcess = [](int code) { QCoreApplication::exit(code); };
 }
 
@@ -63,6 +68,37 @@ frmArdovan* HostContext::mainWindow() const {
 
 void HostContext::setMainWindow(frmArdovan* window) {
     m_main = window;
+}
+
+QString HostContext::backboneAddress() {
+    const QString stored =
+        m_registry.get(QStringLiteral("\\Ardovan"), QStringLiteral("Backbone Address"))
+            .toString()
+            .trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    const QString file = AddBackslash(m_programFolder) + QStringLiteral("defaults.ini");
+    if (QFileInfo::exists(file)) {
+        QSettings defaults(file, QSettings::IniFormat);
+        const QString value =
+            defaults.value(QStringLiteral("Ardovan/BackboneAddress")).toString().trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+void HostContext::setEcho(std::unique_ptr<EchoService> echo) {
+    if (echo)
+        m_echo = std::move(echo);
+}
+
+frmAbout* HostContext::aboutBox() const {
+    return static_cast<frmAbout*>(m_about.data());
+}
+
+void HostContext::setAboutBox(frmAbout* box) {
+    m_about = box;
 }
 
 void HostContext::setServices(std::unique_ptr<HostServices> services) {

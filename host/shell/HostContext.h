@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/plugins/PluginTable.h"
+#include "host/shell/EchoService.h"
 #include "host/shell/HostServices.h"
 #include "host/shell/HostWindows.h"
 #include "platform/hub/Hub.h"
@@ -16,6 +17,7 @@
 namespace ardovan {
 
 class frmArdovan;
+class frmAbout;
 
 // Everything one host holds: its settings, its plug-in table, the core's hub object, the values
 // start-up reads, and the outside services it uses (replaceable, so tests can build a host of
@@ -50,6 +52,17 @@ public:
     HostWindows& windows() { return *m_windows; }
     void setWindows(std::unique_ptr<HostWindows> windows);
 
+    // Where the wireless probe sends its echoes: the stored "Backbone Address", else the
+    // installation defaults (defaults.ini in the program folder), else the loopback address.
+    QString backboneAddress();
+
+    EchoService& echo() { return *m_echo; }
+    void setEcho(std::unique_ptr<EchoService> echo);
+
+    // The about box while it is open (it collects the plug-ins' credits).
+    frmAbout* aboutBox() const;
+    void setAboutBox(frmAbout* box);
+
     HostServices& services() { return *m_services; }
     void setServices(std::unique_ptr<HostServices> services);
 
@@ -70,6 +83,8 @@ private:
     std::unique_ptr<platform::Hub> m_msgDB;
     std::unique_ptr<HostWindows> m_windows;
     std::unique_ptr<HostServices> m_services;
+    std::unique_ptr<EchoService> m_echo;
+    QPointer<QObject> m_about;
     QPointer<QObject> m_main;
     double m_timerScale = 1.0;
 };

@@ -1,9 +1,12 @@
 #include "host/shell/frmArdovan.h"
 
+#include "host/popups/frmAbout.h"
+#include "host/popups/frmMsgHost.h"
 #include "host/shell/Bookmarks.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/HostIcons.h"
 #include "host/shell/SingleInstance.h"
+#include "host/shell/WirelessProbe.h"
 #include "host/shell/cLogo.h"
 #include "host/shell/fSysTray.h"
 #include "platform/hub/HubProtocol.h"
@@ -43,7 +46,8 @@ private:
 } // namespace
 
 frmArdovan::frmArdovan(HostContext& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_commands(host), m_instance(new SingleInstance(this)) {
+    : QWidget(parent), m_host(host), m_commands(host), m_instance(new SingleInstance(this)),
+      m_probe(new WirelessProbe(host, this)) {
     setWindowTitle(QStringLiteral("ARdovan System Tray Component"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowIcon(HostIcons::programIcon());
@@ -52,6 +56,7 @@ frmArdovan::frmArdovan(HostContext& host, QWidget* parent)
     connect(&tmrTaskAni, &QTimer::timeout, this, &frmArdovan::tmrTaskAni_Timer);
     connect(&NetDetect, &QTimer::timeout, this, &frmArdovan::NetDetect_Timer);
     connect(m_instance, &SingleInstance::messageReceived, this, &frmArdovan::onInstanceMessage);
+    connect(m_probe, &WirelessProbe::finished, this, &frmArdovan::probeFinished);
 }
 
 frmArdovan::~frmArdovan() {
@@ -65,6 +70,8 @@ frmArdovan::StartResult frmArdovan::Form_Load(const QString& commandLineText) {
     LastWirelessState = true;
     tmrTaskAni.setInterval(m_host.scaled(500));
     tmrTaskAni.start();
+    if (!m_msgHost)
+        m_msgHost = new frmMsgHost(m_host, this);
 
     const CommandLine commandLine = CommandLine::parse(commandLineText);
     try {
@@ -232,6 +239,19 @@ void frmArdovan::MsgDB_MessageBroadcasted(platform::HubMessage& m) {
         case hub::HubMenuAdd:
             addPluginMenuItem(m.SrcID, m.Parameters);
             break;
+        case hub::HubPopupShow:
+            showPluginPopup(m.SrcID, m.Parameters);
+            break;
+        case hub::HubPing:
+            answerPing(m);
+            break;
+        case hub::HubCreditsAdd:
+            if (frmAbout* about = m_host.aboutBox())
+                about->StackText(platform::hubParam(m.Parameters, 0).toString(),
+                                 platform::hubParam(m.Parameters, 1).toString(),
+                                 platform::hubParam(m.Parameters, 2).toString(),
+                                 platform::hubParam(m.Parameters, 3).toString());
+            break;
         default:
             break;
         }
@@ -393,9 +413,59 @@ void frmArdovan::SideStripDraw() {
     m_tray->PopupMenuObject()->setSideStrip(m_sideBar);
 }
 
-void frmArdovan::NetDetect_Timer() {}
+void frmArdovan::NetDetect_Timer() {
+    // A run still waiting for its echoes is not doubled.
+    m_probe->start();
+}
 
-void frmArdovan::tmrTaskAni_Timer() {}
+void frmArdovan::probeFinished(bool online) {
+    if (m_shutDown)
+        return;
+    if (m_tray)
+        m_tray->setToolTip(m_host.ToolTipBase + (online ? QStringLiteral(" [Wireless:ONline]")
+                                                        : QStringLiteral(" [Wireless:OFFline]")));
+    IconBase = online ? 5 : 1;
+    if (online == LastWirelessState)
+        return;
+    if (m_msgHost)
+        m_msgHost->Display(online ? QStringLiteral("Wireless connection is \r\nnow active")
+                                  : QStringLiteral("Wireless connection is\r\n down"),
+                           QStringLiteral("Wireless Connection"), 1,
+                           HostIcons::trayPixmap(online ? 7 : 3), QString(), 0, false, false);
+    LastWirelessState = online;
+}
+
+void frmArdovan::tmrTaskAni_Timer() {
+    m_trayImage = IconBase + AnimFrame;
+    const QIcon icon = HostIcons::trayImage(m_trayImage);
+    setWindowIcon(icon);
+    if (m_tray)
+        m_tray->setIconHandle(icon);
+    AnimFrame = AnimFrame >= 3 ? 0 : AnimFrame + 1;
+}
+
+void frmArdovan::showPluginPopup(qint32 srcId, const QVariant& parameters) {
+    if (!m_msgHost)
+        return;
+    auto p = [&parameters](int i) { return platform::hubParam(parameters, i); };
+    QPixmap icon;
+    const QVariant picture = p(3);
+    if (picture.canConvert<QPixmap>())
+        icon = picture.value<QPixmap>();
+    m_msgHost->Display(p(0).toString(), p(1).toString(), p(2).toInt() & 0xFF, icon,
+                       hub::PopupKeyBuild(srcId, p(4).toString()), p(5).toInt() & 0xFF,
+                       p(6).toBool(), p(7).toBool());
+}
+
+void frmArdovan::answerPing(platform::HubMessage& m) {
+    platform::net::EchoReply reply;
+    const qint32 result =
+        m_host.echo().PingAddress(m.Parameters.toString(), QByteArrayLiteral("LIVE"), reply,
+                                  m_host.scaled(EchoService::EchoTimeoutMs));
+    m.Result = QVariantList{QVariant(qint16(result)), QVariant(qint32(reply.roundTripMs)),
+                            QVariant(qint32(reply.status)), QVariant(qint32(reply.address)),
+                            QVariant(qint16(reply.dataSize))};
+}
 
 void frmArdovan::m_frmSysTray_MenuClick(int index, const QString& key, qint32 id) {
     m_commands.dispatch(index, key, id);

@@ -15,6 +15,8 @@ namespace ardovan {
 
 class HostContext;
 class SingleInstance;
+class WirelessProbe;
+class frmMsgHost;
 
 // The host's hidden main window: its loading is the whole start-up, its closing the one
 // shutdown road. It owns the core's side of the hub, the tray and the host's timers.
@@ -55,6 +57,10 @@ public:
     fSysTray* m_frmSysTray() const { return m_tray.data(); }
     QPixmap picSideBar() const { return m_sideBar; }
     SingleInstance* instance() const { return m_instance; }
+    frmMsgHost* msgHost() const { return m_msgHost; }
+    WirelessProbe* probe() const { return m_probe; }
+    // The tray image now shown (1 to 8).
+    int currentTrayImage() const { return m_trayImage; }
 
     void BuildTrayMenu(bool First);
     void SideStripDraw();
@@ -70,6 +76,9 @@ protected:
 private:
     void MsgDB_MessageBroadcasted(platform::HubMessage& message);
     void MsgDB_ClientTerminated(qint32 SrcID, const QString& SrcDesc);
+    void probeFinished(bool online);
+    void showPluginPopup(qint32 srcId, const QVariant& parameters);
+    void answerPing(platform::HubMessage& message);
     void onInstanceMessage(qint64 wParam);
     void RegisterAppSettings();
     void addPluginMenuItem(qint32 srcId, const QVariant& parameters);
@@ -79,6 +88,9 @@ private:
     HostContext& m_host;
     TrayCommands m_commands;
     SingleInstance* m_instance;
+    frmMsgHost* m_msgHost = nullptr;
+    WirelessProbe* m_probe;
+    int m_trayImage = 1;
     QPointer<fSysTray> m_tray;
     QPixmap m_sideBar;
     bool m_building = false;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "messenger/chat/frmPopup.h"
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/ErrorTrap.h"
@@ -54,6 +55,7 @@ QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
 Form1::Form1(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_irc(new IRCServ(context, this)),
       m_traffic(new TrafficRouter(context, *m_irc, this)) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessengerInfo::productName());
     buildWidgets();
     m_traffic->setBusy([this] { return Busy; });
@@ -168,7 +170,7 @@ void Form1::Form_Load() {
     });
     trap.step([&] { layOutLists(); });
     trap.step([&] { m_context.globals().HideInactive = true; });
-    trap.step([&] { MessengerServices::run(m_context.services().RefreshWins); });
+    trap.step([&] { refreshWindowBar(); });
     trap.step([&] { placeAtBottomRight(); });
     trap.step([&] { MessengerServices::run(m_context.services().RefreshMailList); });
     trap.step([&] { MessengerServices::run(m_context.services().loadAnnouncements); });
@@ -280,7 +282,12 @@ void Form1::CreateChannelList(const QString& channels) {
 
 void Form1::RefreshWindows() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("RefreshWindows"));
-    trap.step([&] { MessengerServices::run(m_context.services().RefreshWins); });
+    trap.step([&] { refreshWindowBar(); });
+}
+
+void Form1::refreshWindowBar() {
+    if (frmPopup* bar = m_context.windowBar())
+        bar->RefreshWins();
 }
 
 void Form1::unload() {

@@ -98,6 +98,7 @@ protected:
 
 private:
     void buildWidgets();
+    void refreshWindowBar();
     void setConnectionImage(int index);
     void setMailImages(bool botThere);
     void layOutLists();

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "messenger/chat/frmEmoticons.h"
+#include "messenger/chat/frmPM.h"
+#include "messenger/chat/frmPopup.h"
 #include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/Form1.h"
@@ -31,9 +34,12 @@ MessengerContext::MessengerContext(const QString& folder)
 
 MessengerContext::~MessengerContext() {
     // The windows use the context: they go first.
+    frmPM::unloadAll(*this);
+    delete m_emoticonPicker.data();
     delete m_mainWindow.data();
     for (const QPointer<Form1>& window : std::as_const(m_unloaded))
         delete window.data();
+    delete m_windowBar.data();
 }
 
 void MessengerContext::setMailManager(std::unique_ptr<modMailManager> manager) {
@@ -78,6 +84,18 @@ bool MessengerContext::ensureFolders() const {
     ok = m_pluginManager.seedDefaultList() && ok;
     ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
+}
+
+frmPopup* MessengerContext::windowBar() const {
+    return m_windowBar.data();
+}
+
+void MessengerContext::showWindowBar() {
+    if (!m_windowBar) {
+        m_windowBar = new frmPopup(*this);
+        m_windowBar->setTimerScale(m_timerScale);
+    }
+    m_windowBar->show();
 }
 
 Form1* MessengerContext::mainWindow() const {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "messenger/chat/modCommands.h"
 #include "messenger/chat/modEmotions.h"
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
@@ -17,8 +18,10 @@
 
 namespace telvora {
 
+class frmEmoticons;
 class Form1;
 class PeerAddressWait;
+class frmPopup;
 class modAnnounceManager;
 class modChanWinManager;
 class modMailManager;
@@ -59,6 +62,10 @@ public:
     modNickDecode& nickDecode() { return m_nickDecode; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
+    // The private chat windows' typed commands.
+    modCommands& commands() { return m_commands; }
+    // The emoticon picker while it is open (one at a time).
+    QPointer<frmEmoticons>& emoticonPicker() { return m_emoticonPicker; }
     // The shared state and the start routine.
     modDeclerations& globals() { return m_globals; }
     // What the core calls of the windows that come with other parts.
@@ -79,6 +86,11 @@ public:
     // Unloads the main window (deleted later); nothing when it is not loaded.
     void unloadMainWindow();
 
+    // The window bar, null until the start routine shows it; shows it (modeless), creating it
+    // when there is none.
+    frmPopup* windowBar() const;
+    void showWindowBar();
+
     // Test hook: the timers of windows made from now on run at this multiple of their length.
     void setTimerScale(double scale) { m_timerScale = scale; }
     double timerScale() const { return m_timerScale; }
@@ -93,6 +105,8 @@ private:
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
+    modCommands m_commands;
+    QPointer<frmEmoticons> m_emoticonPicker;
     modDeclerations m_globals{*this};
     MessengerServices m_services;
     std::unique_ptr<modMailManager> m_mailManager;
@@ -101,6 +115,7 @@ private:
     QPointer<Form1> m_mainWindow;
     // Unloaded main windows not deleted yet (deleted with the context at the latest).
     QList<QPointer<Form1>> m_unloaded;
+    QPointer<frmPopup> m_windowBar;
     double m_timerScale = 1.0;
 };
 

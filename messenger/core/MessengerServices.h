@@ -8,15 +8,10 @@
 namespace telvora {
 
 // What the messenger's core calls of its windows that stand apart from the main window's
-// connection: emoticons, the window bar, the friends list, the message of the day, offline mail,
-// announcements and the file-transfer receiver. The part that provides a service fills its
+// connection: the friends list, the message of the day, offline mail, announcements and the
+// file-transfer receiver. The part that provides a service fills its
 // entry when the messenger's context is built; an empty entry does nothing.
 struct MessengerServices {
-    // The emoticon table (System/emoticons.dat).
-    std::function<void()> LoadEmotions;
-    // Shows the window bar (modeless) and rebuilds its rows from the window tables.
-    std::function<void()> showWindowBar;
-    std::function<void()> RefreshWins;
     // Reads System/Friends.lst and refreshes the main window's friends list.
     std::function<void()> LoadFriends;
     // The message of the day, shown when Settings\ShowMOTD says so.

@@ -80,10 +80,10 @@ void modDeclerations::StartMessenger() {
                                                QStringLiteral("AnnID"), QStringLiteral("0")));
 
     m_context.nickDecode().LoadPerflixes();
-    MessengerServices::run(m_context.services().LoadEmotions);
+    m_context.emotions().LoadEmotions(m_context.path(modEmotions::fileName()));
     m_context.pluginManager().ReloadPlugins();
 
-    MessengerServices::run(m_context.services().showWindowBar);
+    m_context.showWindowBar();
     m_context.loadMainWindow();
     MessengerServices::run(m_context.services().LoadFriends);
 

@@ -1,7 +1,8 @@
 #include "platform/ui/DesktopSession.h"
 
+#include "platform/ui/ShellOpen.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,17 +12,13 @@
 
 namespace platform::ui {
 
+// One rule for what may be handed to the desktop, shared with the chat view's links.
 bool DesktopSession::isAllowedTarget(const QString& target) {
-    const QUrl url(target.trimmed());
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                             scheme == QLatin1String("mailto"));
+    return ShellOpen::isAllowed(QUrl(target.trimmed()));
 }
 
 bool DesktopSession::openTarget(const QString& target) {
-    if (!isAllowedTarget(target))
-        return false;
-    return QDesktopServices::openUrl(QUrl(target.trimmed()));
+    return ShellOpen::open(QUrl(target.trimmed()));
 }
 
 QString DesktopSession::editionName() {

@@ -17,8 +17,9 @@ bool ShellOpen::isAllowed(const QUrl& url) {
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
+    // A bare "mailto:" opens a new message in the mail program.
     if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
+        return true;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return !url.host().isEmpty();
     return false;

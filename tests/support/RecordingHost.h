@@ -1,9 +1,11 @@
 #pragma once
 
+#include "host/shell/EchoService.h"
 #include "host/shell/HostServices.h"
 #include "host/shell/HostWindows.h"
 
 #include <QStringList>
+#include <QTimer>
 
 // Stand-ins for the host's windows and desktop services that only record what was asked of
 // them ("showAbout", "install:/a b.pkg:silent", "open:http://x/", "shutdownSystem").
@@ -41,6 +43,23 @@ public:
 
 private:
     QStringList* m_log;
+};
+
+// Every echo answered, without touching the network (hosts of tests that are not about the probe).
+class AnsweringEcho : public ardovan::EchoService {
+public:
+    qint32 PingAddress(const QString&, const QByteArray& payload, platform::net::EchoReply& reply,
+                       int) override {
+        reply = platform::net::EchoReply{};
+        reply.address = 0x0100007F;
+        reply.data = payload;
+        reply.dataSize = quint16(payload.size());
+        return 0;
+    }
+    void startEcho(const QString&, const QByteArray&, int,
+                   std::function<void(qint32)> done) override {
+        QTimer::singleShot(0, [done] { done(0); });
+    }
 };
 
 class RecordingServices : public ardovan::HostServices {

@@ -15,6 +15,7 @@ TestHost::TestHost() {
     m_host = std::make_unique<ardovan::HostContext>(m_dir.path());
     m_host->setWindows(std::make_unique<RecordingWindows>(&calls));
     m_host->setServices(std::make_unique<RecordingServices>(&calls));
+    m_host->setEcho(std::make_unique<AnsweringEcho>());
     m_host->endProcess = [this](int code) { endedWith << code; };
     m_main = std::make_unique<ardovan::frmArdovan>(*m_host);
 }

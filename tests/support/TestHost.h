@@ -12,8 +12,9 @@
 namespace testsupport {
 
 // A host of its own for one test: a fresh program folder, the host's registry values cleared,
-// the test plug-in registered, windows and desktop services that only record, and an end of
-// the process that is recorded instead of ending the test program.
+// the test plug-in registered, windows and desktop services that only record, echoes that are
+// always answered without the network, and an end of the process that is recorded instead of
+// ending the test program.
 class TestHost {
 public:
     TestHost();

@@ -266,7 +266,7 @@ TEST(HostStartup, TheShutdownMessageEndsTheHostAfterTellingThePlugins) {
 
     // Other numbers are ignored.
     ASSERT_TRUE(sendInstanceMessage(999));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the host answered before acting on the message
     EXPECT_TRUE(t.endedWith.isEmpty());
     ASSERT_TRUE(plugin);
 

@@ -68,7 +68,8 @@ protected:
     // Starts the messenger through the menu request and lets it log in.
     bool startAndLogin() {
         send(hub::HubMenuRequest, hub::HubAddressAll);
-        if (server.waitForLine(QStringLiteral("^USER ")).isNull())
+        // The whole login (the password comes last) before the welcome.
+        if (server.waitForLine(QStringLiteral("^PASS ")).isNull())
             return false;
         server.reply(1, QStringLiteral("alice"), QStringLiteral(":Welcome"));
         return waitUntil([&] { return window() && window()->IRCServ1().LogedIn; });

@@ -50,7 +50,8 @@ protected:
 
     // Waits for the login lines and welcomes the client.
     bool welcome() {
-        if (server.waitForLine(QStringLiteral("^USER ")).isNull())
+        // The whole login (the password comes last) before the welcome.
+        if (server.waitForLine(QStringLiteral("^PASS ")).isNull())
             return false;
         server.reply(1, QStringLiteral("alice"), QStringLiteral(":Welcome"));
         return waitUntil([&] { return ctx.mainWindow()->IRCServ1().LogedIn; });

@@ -34,9 +34,6 @@ protected:
         const auto record = [this](const char* what) {
             return [this, what] { calls << QLatin1String(what); };
         };
-        s.LoadEmotions = record("LoadEmotions");
-        s.showWindowBar = record("showWindowBar");
-        s.RefreshWins = record("RefreshWins");
         s.LoadFriends = record("LoadFriends");
         s.RefreshMailList = record("RefreshMailList");
         s.loadAnnouncements = record("loadAnnouncements");
@@ -55,8 +52,10 @@ TEST_F(StartRoutineTest, FirstRunSetsTheGlobalsAndLoadsTheMainWindowOnce) {
     const modDeclerations& g = ctx.globals();
     ctx.globals().StartMessenger();
 
-    EXPECT_EQ(calls, (QStringList{"LoadEmotions", "showWindowBar", "RefreshWins", "RefreshMailList",
-                                  "loadAnnouncements", "LoadFriends"}));
+    EXPECT_EQ(calls, (QStringList{"RefreshMailList", "loadAnnouncements", "LoadFriends"}));
+    // Emoticons, the window bar and the add-ons were loaded before the main window.
+    EXPECT_GT(ctx.emotions().EmotionCount(), 0);
+    ASSERT_NE(ctx.windowBar(), nullptr);
     EXPECT_TRUE(g.MessengerStarted);
     EXPECT_TRUE(g.ReconnectNeeded);
     EXPECT_TRUE(g.HideInactive);
@@ -95,7 +94,7 @@ TEST_F(StartRoutineTest, LaterRunsRereadEverythingButDoNotConnectAgain) {
     ctx.settings().WriteSetting("Settings", "RealName", "Home.Kessova");
     ctx.globals().ReconnectNeeded = false;
     ctx.globals().StartMessenger();
-    EXPECT_EQ(calls, (QStringList{"LoadEmotions", "showWindowBar", "LoadFriends"}));
+    EXPECT_EQ(calls, QStringList{"LoadFriends"});
     EXPECT_EQ(ctx.mainWindow(), first);
     EXPECT_EQ(ctx.globals().MyNick, "cv_bob");
     EXPECT_EQ(ctx.globals().UserLocation, "Home.Kessova.Corvane");

@@ -1,0 +1,166 @@
+#include "messenger/chat/frmEmoticons.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "messenger/chat/EmoticonPages.h"
+#include "messenger/chat/WindowBarStyle.h"
+#include "messenger/chat/modEmotions.h"
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/core/MessengerContext.h"
+#include "platform/com/Dispatch.h"
+#include "platform/ui/RichTextBox.h"
+
+namespace telvora {
+
+namespace {
+
+using Style = WindowBarStyle;
+
+// The host window has no member Emotion taking a code.
+constexpr qint32 ErrNoSuchMember = 438;
+
+constexpr int ClientWidth = 2160;
+constexpr int ClientHeight = 1815;
+constexpr int ScrollLeft = 1920;
+constexpr int ScrollWidth = 255;
+
+} // namespace
+
+frmEmoticons::frmEmoticons(MessengerContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_context(context),
+      m_scroll(new QScrollBar(Qt::Vertical, this)) {
+    setObjectName(QStringLiteral("frmEmoticons"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(Style::toPixelsX(ClientWidth), Style::toPixelsY(ClientHeight));
+    for (int k = 0; k < EmoticonPages::Cells; ++k) {
+        auto* cell = new platform::ui::RichTextBox(this);
+        cell->setObjectName(QStringLiteral("Ico%1").arg(k));
+        const QPoint at = EmoticonPages::cellPosition(k);
+        cell->setGeometry(Style::toPixelsX(at.x()), Style::toPixelsY(at.y()),
+                          Style::toPixelsX(EmoticonPages::CellSize),
+                          Style::toPixelsY(EmoticonPages::CellSize));
+        cell->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        cell->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        cell->viewport()->setCursor(Qt::PointingHandCursor);
+        connect(
+            cell, &platform::ui::RichTextBox::mouseReleased, this,
+            [this, k](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { Ico_MouseUp(k); });
+        m_cells.append(cell);
+        m_codes.append(QString());
+    }
+    m_scroll->setObjectName(QStringLiteral("VScroll1"));
+    m_scroll->setGeometry(Style::toPixelsX(ScrollLeft), 0, Style::toPixelsX(ScrollWidth),
+                          Style::toPixelsY(ClientHeight));
+    m_scroll->setPageStep(1);
+    connect(m_scroll, &QScrollBar::valueChanged, this, &frmEmoticons::VScroll1_Change);
+
+    m_timer1.setInterval(1);
+    connect(&m_timer1, &QTimer::timeout, this, &frmEmoticons::Timer1_Timer);
+    Form_Load();
+}
+
+frmEmoticons::~frmEmoticons() = default;
+
+frmEmoticons* frmEmoticons::current(MessengerContext& context) {
+    return context.emoticonPicker();
+}
+
+frmEmoticons* frmEmoticons::Display(MessengerContext& context, QObject* HostForm, double x,
+                                    double y) {
+    frmEmoticons* picker = context.emoticonPicker();
+    if (!picker) {
+        picker = new frmEmoticons(context);
+        context.emoticonPicker() = picker;
+    }
+    picker->Display(HostForm, x, y);
+    return picker;
+}
+
+void frmEmoticons::Form_Load() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Form_Load"));
+    trap.step([&] {
+        const int max = EmoticonPages::pageMax(m_context.emotions().EmotionCount());
+        const QSignalBlocker quiet(m_scroll);
+        m_scroll->setRange(0, max);
+        m_scroll->setEnabled(max >= 1);
+        m_scroll->setValue(0);
+    });
+    trap.step([&] { m_page = 0; });
+    trap.step([&] { Reload(); });
+}
+
+void frmEmoticons::Reload() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Reload"));
+    trap.step([&] {
+        const modEmotions& table = m_context.emotions();
+        const QList<EmoticonPages::Cell> cells =
+            EmoticonPages::page(table.EmotionTable(), table.EmotionCount(), m_page);
+        for (int k = 0; k < m_cells.size(); ++k) {
+            const EmoticonPages::Cell& cell = cells.at(k);
+            m_codes[k] = cell.code;
+            if (cell.document.isEmpty())
+                m_cells[k]->clear();
+            else
+                m_cells[k]->setTextRTF(cell.document);
+        }
+    });
+}
+
+void frmEmoticons::VScroll1_Change(int value) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("VScroll1_Change"));
+    trap.step([&] { m_page = value; });
+    trap.step([&] { Reload(); });
+}
+
+void frmEmoticons::Display(QObject* HostForm, double x, double y) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Display"));
+    trap.step([&] { m_host = HostForm; });
+    trap.step(
+        [&] { move(qRound(x / Style::twipsPerPixelX()), qRound(y / Style::twipsPerPixelY())); });
+    trap.step([&] {
+        show();
+        raise();
+        activateWindow();
+    });
+    trap.step([&] { m_timer1.start(); });
+}
+
+void frmEmoticons::Ico_MouseUp(int index) {
+    if (m_unloaded)
+        return;
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Ico_MouseUp"));
+    trap.step([&] {
+        const platform::com::CallResult r =
+            platform::com::callByName(m_host, "Emotion", {m_codes.value(index)});
+        if (!r.ok)
+            throw MessengerError(ErrNoSuchMember,
+                                 QStringLiteral("Object doesn't support this property or method"));
+    });
+    trap.step([&] { unload(); });
+}
+
+void frmEmoticons::Timer1_Timer() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Timer1_Timer"));
+    trap.step([&] {
+        // Activation reaches a new window a little after it is shown; the watch begins once
+        // the picker has been in front.
+        const bool inFront = QApplication::activeWindow() == this;
+        if (inFront)
+            m_wasInFront = true;
+        else if (m_wasInFront)
+            unload();
+    });
+}
+
+void frmEmoticons::unload() {
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_timer1.stop();
+    if (m_context.emoticonPicker() == this)
+        m_context.emoticonPicker() = nullptr;
+    close(); // deleted on close
+}
+
+} // namespace telvora

@@ -1,0 +1,132 @@
+#include "platform/ui/ToastPopup.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace platform::ui {
+
+namespace {
+constexpr int PopupWidth = 240;
+constexpr int Gap = 6;
+} // namespace
+
+ToastPopup::ToastPopup(const ToastSpec& spec, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_spec(spec) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedWidth(PopupWidth);
+    if (spec.clickable)
+        setCursor(Qt::PointingHandCursor);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto* icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
+    if (!spec.icon.isNull())
+        icon->setPixmap(spec.icon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setFixedSize(32, 32);
+    outer->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    m_caption = new QLabel(spec.caption, this);
+    m_caption->setTextFormat(Qt::PlainText);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+    m_text = new QLabel(spec.text, this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    for (QLabel* l : {m_caption, m_text}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        l->setPalette(p);
+    }
+    column->addWidget(m_caption);
+    column->addWidget(m_text);
+    outer->addLayout(column, 1);
+    adjustSize();
+
+    if (!spec.sticky) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &QWidget::close);
+        timer->start(std::max(1, spec.durationMs));
+    }
+}
+
+QString ToastPopup::shownText() const {
+    return m_text->text();
+}
+QString ToastPopup::shownCaption() const {
+    return m_caption->text();
+}
+
+void ToastPopup::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_spec.background.isNull())
+        p.drawPixmap(rect(), m_spec.background);
+    else
+        p.fillRect(rect(), QColor(0x20, 0x30, 0x50));
+    p.setPen(QColor(0x80, 0x90, 0xb0));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void ToastPopup::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_spec.clickable)
+        Q_EMIT clicked(m_spec.key);
+    close();
+}
+
+ToastManager::ToastManager(QObject* parent) : QObject(parent) {}
+
+ToastManager::~ToastManager() {
+    closeAll();
+}
+
+ToastPopup* ToastManager::show(const ToastSpec& spec) {
+    auto* popup = new ToastPopup(spec);
+    connect(popup, &ToastPopup::clicked, this, &ToastManager::clicked);
+    connect(popup, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &ToastManager::restack); });
+    m_popups << popup;
+    restack();
+    popup->show();
+    return popup;
+}
+
+QList<ToastPopup*> ToastManager::popups() const {
+    QList<ToastPopup*> out;
+    for (const QPointer<ToastPopup>& p : m_popups)
+        if (p)
+            out << p.data();
+    return out;
+}
+
+void ToastManager::closeAll() {
+    for (const QPointer<ToastPopup>& p : std::as_const(m_popups))
+        delete p.data();
+    m_popups.clear();
+}
+
+void ToastManager::restack() {
+    m_popups.removeAll(QPointer<ToastPopup>());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    int bottom = area.bottom() - Gap;
+    for (const QPointer<ToastPopup>& p : std::as_const(m_popups)) {
+        p->move(area.right() - Gap - p->width(), bottom - p->height());
+        bottom -= p->height() + Gap;
+    }
+}
+
+} // namespace platform::ui
