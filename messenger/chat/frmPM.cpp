@@ -22,6 +22,7 @@
 #include "messenger/chat/modPluginManager.h"
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/Form1.h"
 #include "messenger/core/MessengerContext.h"
 
 namespace telvora {
@@ -87,7 +88,9 @@ QPixmap buttonPicture(int which) {
     return pm;
 }
 
-QPixmap chatPicture() {
+} // namespace
+
+QPixmap frmPM::chatIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -102,6 +105,8 @@ QPixmap chatPicture() {
     p.drawPath(tail);
     return pm;
 }
+
+namespace {
 
 // A caption is plain text, but Qt reads "[*]" as the unsaved-changes mark.
 QString plainCaption(QString caption) {
@@ -140,7 +145,7 @@ frmPM::~frmPM() {
 void frmPM::buildWidgets() {
     setWindowTitle(QStringLiteral("Private chat with %username%"));
     paintBackground(this, 0xF9F2EA);
-    m_imgChat = chatPicture();
+    m_imgChat = chatIcon();
     setWindowIcon(m_imgChat);
 
     m_picture2 = new QWidget(this);
@@ -512,7 +517,31 @@ void frmPM::installFactory(MessengerContext& context, PMConversation::Links link
 
 PMConversation::Links frmPM::messengerLinks(MessengerContext& context) {
     PMConversation::Links links;
+    links.SendPM = [&context](const QString& Target, const QString& Text, bool IsSpecial) {
+        // Without the main window there is no connection to send on.
+        if (Form1* main = context.mainWindow())
+            main->SendPM(Target, Text, IsSpecial);
+    };
+    links.MyNick = [&context] { return context.globals().MyNick; };
+    links.HideInactive = [&context] { return context.globals().HideInactive; };
+    links.colours = [&context] {
+        const modDeclerations& g = context.globals();
+        PMConversation::Colours c;
+        c.PMTextColor = g.PMTextColor;
+        c.PMBackColor = g.PMBackColor;
+        c.AddonTextColor = g.AddonTextColor;
+        c.AddonBackColor = g.AddonBackColor;
+        c.ActionTextColor = g.ActionTextColor;
+        c.ActionBackColor = g.ActionBackColor;
+        c.OwnTextColor = g.OwnTextColor;
+        c.OwnBackColor = g.OwnBackColor;
+        return c;
+    };
     links.RefreshWindows = [&context] { context.winManager().requestRefresh(); };
+    links.ShowPopup = [&context](const QString& Caption, const QString& Text) {
+        // A private-chat message (kind 1) with the "type" sound, neither sticky nor clickable.
+        context.globals().ShowPopup(Caption, Text, chatIcon(), 2, false, QString(), false, 1, 0);
+    };
     return links;
 }
 

@@ -34,6 +34,8 @@ public:
     static void installFactory(MessengerContext& context, PMConversation::Links links);
     // The links to the messenger that a window of `context` uses.
     static PMConversation::Links messengerLinks(MessengerContext& context);
+    // The chat icon of the window and of its popups.
+    static QPixmap chatIcon();
     // Closes every private window of `context` for good (messenger shutdown).
     static void unloadAll(MessengerContext& context);
 

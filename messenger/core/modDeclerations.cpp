@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "messenger/chat/frmPM.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/core/modBasicIO.h"
@@ -83,6 +84,7 @@ void modDeclerations::StartMessenger() {
     m_context.emotions().LoadEmotions(m_context.path(modEmotions::fileName()));
     m_context.pluginManager().ReloadPlugins();
 
+    frmPM::installFactory(m_context, frmPM::messengerLinks(m_context));
     m_context.showWindowBar();
     m_context.loadMainWindow();
     MessengerServices::run(m_context.services().LoadFriends);
@@ -99,21 +101,18 @@ void modDeclerations::broadcast(qint32 msgId, qint32 dstId, const QVariant& para
 
 void modDeclerations::ShowPopup(const QString& Caption, const QString& Text, const QPixmap& Icon,
                                 quint8 WavID, bool Sticky, const QString& Key, bool Clickable,
-                                quint8 Kind, const QVariant& BackgroundID) const {
+                                quint8 Kind, qint16 BackgroundID) const {
     runSilently(QStringLiteral("ShowPopup"), [&] {
-        // Read at every call: a change on the settings page counts from the next popup.
-        SettingsStore& settings = m_context.settings();
-        const auto off = [&](const char* key) {
+        const SettingsStore& settings = m_context.settings();
+        const auto off = [&settings](const char* key) {
             return settings.ReadSetting(QStringLiteral("Settings"), QLatin1String(key),
                                         QStringLiteral("T")) == QLatin1String("F");
         };
-        if (Kind == PopupKindPM && off("PopupPM"))
-            return;
-        if (Kind == PopupKindChannel && off("PopupChan"))
+        if ((Kind == 1 && off("PopupPM")) || (Kind == 2 && off("PopupChan")))
             return;
         broadcast(platform::hub::HubPopupShow, platform::hub::HubAddressAll,
-                  QVariantList{Text, Caption, QVariant::fromValue(WavID), QVariant::fromValue(Icon),
-                               Key, BackgroundID, Clickable, Sticky},
+                  QVariantList{Text, Caption, int(WavID), QVariant::fromValue(Icon), Key,
+                               int(BackgroundID), Clickable, Sticky},
                   QStringLiteral("IRC Plugin"));
     });
 }

@@ -72,16 +72,12 @@ public:
     void broadcast(qint32 msgId, qint32 dstId, const QVariant& parameters,
                    const QString& srcDesc = QStringLiteral("IRC")) const;
 
-    // Popup kinds the member's popup settings hold back (Settings\PopupPM, Settings\PopupChan);
-    // every other kind is the caller's own and always shown.
-    static constexpr quint8 PopupKindPM = 1;
-    static constexpr quint8 PopupKindChannel = 2;
-    // Asks the host for a notification popup (HubPopupShow to every party), unless the member
-    // switched popups of that kind off. A clickable popup's click comes back with `Key`. Ends
-    // silently on any error.
+    // Asks the host for a popup (HubPopupShow to every party, described "IRC Plugin"). Kind 1 (a
+    // private message) and Kind 2 (a channel message) are left out while the member switched
+    // those popups off (Settings\PopupPM, Settings\PopupChan). Ends silently on any failure.
     void ShowPopup(const QString& Caption, const QString& Text, const QPixmap& Icon, quint8 WavID,
                    bool Sticky, const QString& Key, bool Clickable, quint8 Kind,
-                   const QVariant& BackgroundID) const;
+                   qint16 BackgroundID) const;
 
     // The community's service bot.
     static QString ServiceNick() { return QStringLiteral("ArdovanServ"); }

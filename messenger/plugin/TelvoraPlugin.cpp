@@ -2,6 +2,7 @@
 
 #include "messenger/core/Connect.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/Settings.h"
 
 namespace telvora {
 
@@ -17,6 +18,8 @@ std::shared_ptr<MessengerContext> TelvoraPlugin::sharedContext() {
 QObject* TelvoraPlugin::create(const QString& progId) {
     if (progId.compare(QLatin1String("Vantrel.Connect"), Qt::CaseInsensitive) == 0)
         return new Connect(sharedContext());
+    if (progId.compare(QLatin1String("Vantrel.Settings"), Qt::CaseInsensitive) == 0)
+        return new Settings(sharedContext());
     return nullptr;
 }
 

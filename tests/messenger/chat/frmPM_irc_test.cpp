@@ -1,0 +1,87 @@
+// A private conversation through a real IRC server: the messenger is started as it starts in
+// the host, a scripted peer writes to it, the message opens a private window, and what the
+// member types there reaches the peer as PRIVMSG lines.
+#include "messenger/chat/frmPM.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+#include "messenger/chat/IRCWin.h"
+#include "messenger/chat/modWinManager.h"
+#include "messenger/chat/plg_Encrypt.h"
+#include "messenger/core/Form1.h"
+#include "messenger/core/IRCServ.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/ServerList.h"
+#include "platform/ui/RichTextBox.h"
+#include "tests/support/IrcPeer.h"
+#include "tests/support/NgircdServer.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Wait.h"
+
+using namespace telvora;
+
+TEST(PrivateChatOverIrc, APeersMessageOpensAWindowAndTheReplyReachesThePeer) {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    testsupport::NgircdServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+
+    MessengerContext ctx;
+    ctx.setTimerScale(0.01);
+    ServerList list;
+    ServerEntry entry;
+    entry.Host = server.host();
+    entry.Port = server.port();
+    entry.SysChannel = QStringLiteral("#corvane");
+    list.entries = {entry};
+    list.save(ctx.settings());
+    ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                QStringLiteral("Alice"));
+    plg_Encrypt::registerClass(ctx, [&ctx] { return ctx.globals().MyNick; });
+    ctx.globals().StartMessenger();
+    Form1* main = ctx.mainWindow();
+    ASSERT_NE(main, nullptr);
+    IRCServ& irc = main->IRCServ1();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return irc.LogedIn; }, 10000));
+
+    // The routing of private traffic to the window table, as the main window's handlers do it.
+    QObject::connect(&irc, &IRCServ::PMTextArrived,
+                     [&](const QString& nick, const QString&, const QString&, const QString& text) {
+                         ctx.winManager().PMDistribute(nick, text, QString());
+                     });
+
+    testsupport::IrcPeer bob(QStringLiteral("Bob"));
+    ASSERT_TRUE(bob.login(server.host(), server.port()));
+    bob.privmsg(QStringLiteral("Alice"), QStringLiteral("are you on the north mast?"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ctx.winManager().PMWindowCount() == 1; }));
+    auto* window = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Nickname(), QStringLiteral("Bob"));
+    EXPECT_TRUE(window->IRCWin1()->view()->toPlainText().contains(
+        QLatin1String("<Bob> are you on the north mast?")));
+
+    QTest::keyClicks(window->Text1(), QStringLiteral("yes, since noon"));
+    QTest::keyClick(window->Text1(), Qt::Key_Return);
+    const QString line = bob.waitForLine(QStringLiteral("PRIVMSG Bob :"));
+    EXPECT_TRUE(line.startsWith(QLatin1String(":Alice!"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QLatin1String("PRIVMSG Bob :yes, since noon"))) << line.toStdString();
+
+    // A pasted block goes out as one PRIVMSG a line; no line break reaches the server.
+    QGuiApplication::clipboard()->setText(QStringLiteral("first line\r\nsecond line\n"));
+    window->Text1()->paste();
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG Bob :first line$")).isNull());
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG Bob :second line$")).isNull());
+    EXPECT_TRUE(bob.received().pending().filter(QStringLiteral("PRIVMSG Bob")).isEmpty());
+    EXPECT_TRUE(prompts.asked().empty());
+
+    frmPM::unloadAll(ctx);
+    EXPECT_EQ(ctx.winManager().PMWindowCount(), 0);
+    plg_Encrypt::unregisterClass();
+}
