@@ -137,6 +137,11 @@ PMConversation::Links frmPM::withCommands(PMConversation::Links links) {
 }
 
 frmPM::~frmPM() {
+    // The add-ons go while the conversation they may still talk to is whole.
+    const QList<Container*> panels = m_plugins;
+    m_plugins.clear();
+    m_chat.plugins().clear();
+    qDeleteAll(panels);
     // The table holds plain pointers: leave it before going.
     if (inTable())
         m_context.winManager().UnregisterPM(this);
