@@ -48,6 +48,20 @@ bool hasControlCharacter(const QString& text) {
     return false;
 }
 
+// "scheme://..." as opposed to a path, which may carry "://" in its query ("/go?to=http://x").
+bool hasScheme(const QString& location) {
+    const qsizetype sep = location.indexOf(QLatin1String("://"));
+    if (sep < 1 || !location.at(0).isLetter())
+        return false;
+    for (qsizetype i = 1; i < sep; ++i) {
+        const QChar c = location.at(i);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+              c == QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
 struct HostPort {
     QString host;
     int port = 0;
@@ -155,7 +169,10 @@ void DataConnection::resetTransfer() {
 }
 
 void DataConnection::FetchURL() {
+    // Only the call that follows a redirect sees the flag: a leg that fails must not make the
+    // caller's next transfer pass for a redirect (no file opened, no Connected).
     const bool redirect = m_redirecting;
+    m_redirecting = false;
     resetTransfer();
     if (m_resumeFrom == 0)
         m_useResume = false;
@@ -578,7 +595,7 @@ DataConnection::Step DataConnection::parseReplyHeader(const QByteArray& header) 
 DataConnection::Step DataConnection::followRedirect(const QString& location) {
     if (++m_redirects > MaxRedirects || hasControlCharacter(location))
         return fail(BadReply);
-    if (location.contains(QLatin1String("://"))) {
+    if (hasScheme(location)) {
         // Another host (or port) is connected to as named; credentials stay with their host.
         const HostPort target = splitHttpUrl(location);
         if (!target.ok)

@@ -195,7 +195,9 @@ bool PackageInstaller::InstallGroup(const QString& filename, bool silent, QStrin
         line.replace(QStringLiteral("%appdir"), m_programDir);
         // Group files name their packages with "\" as the separator.
         line.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        Install(line, silent);
+        // An upgrade ends the host; the runner starts it again for that package alone.
+        if (Install(line, silent) == Result::Upgrading)
+            break;
     }
     return true;
 }
@@ -215,6 +217,15 @@ bool PackageInstaller::Uninstall(int index, const QString& restartArgs) {
             qPrintable(why.isEmpty() ? QStringLiteral("no uninstall script or runner") : why));
         return false;
     }
+    // The arguments end up as one script line: a line break in a package's file name would add
+    // lines of its own to the script.
+    for (const QChar c : restartArgs) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            std::fprintf(stderr, "ardovan: %s cannot be uninstalled: control character in \"%s\"\n",
+                         qPrintable(removed.ProgID), qPrintable(restartArgs.simplified()));
+            return false;
+        }
+    }
     const QString exeName = QFileInfo(m_links.hostProgram).fileName();
     if (!UninstallScript::append(script, UninstallScript::restartLine(exeName, restartArgs),
                                  &why)) {
@@ -230,6 +241,7 @@ bool PackageInstaller::Uninstall(int index, const QString& restartArgs) {
         std::fprintf(stderr, "ardovan: the uninstall runner did not start\n");
         return false;
     }
+    m_handedOver = true;
     m_table.removeAt(index);
     m_table.SavePluginList();
     if (m_links.terminateHost)

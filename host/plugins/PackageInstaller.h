@@ -26,10 +26,12 @@ public:
     std::function<void()> listChanged;
 
     QString programDir() const { return m_programDir; }
+    // An uninstall or upgrade went to the runner: the host is ending and installs nothing more.
+    bool handedOver() const { return m_handedOver; }
 
     Result Install(const QString& packageFilename, bool silent);
     // False (with the reason) when the group file cannot be read; the packages it names are
-    // installed in order, each with the same `silent`.
+    // installed in order, each with the same `silent`, until one hands over to the runner.
     bool InstallGroup(const QString& filename, bool silent, QString* error = nullptr);
     // Removes entry `index` and hands its uninstall script to the runner with a restart of the
     // host with `restartArgs`, then ends the host. False (nothing changed) when that cannot be
@@ -45,6 +47,7 @@ private:
     PluginTable& m_table;
     PluginHostLinks m_links;
     QString m_programDir;
+    bool m_handedOver = false;
 };
 
 } // namespace ardovan

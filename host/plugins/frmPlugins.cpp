@@ -120,8 +120,10 @@ frmPlugins::frmPlugins(PluginTable& table, PluginHostLinks links, QWidget* paren
 frmPlugins::~frmPlugins() = default;
 
 int frmPlugins::selectedIndex() const {
+    // Only a row the user picked: focus coming to the list makes the first row current without
+    // selecting it, and that must not arm Remove.
     QTreeWidgetItem* item = ListView1->currentItem();
-    return item ? ListView1->indexOfTopLevelItem(item) : -1;
+    return item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
 }
 
 void frmPlugins::RefreshPluginList() {
@@ -245,7 +247,10 @@ PackageInstaller::Result frmPlugins::Install(const QString& packageFilename, boo
 }
 
 bool frmPlugins::InstallGroup(const QString& filename, bool silent, QString* error) {
-    return m_installer.InstallGroup(filename, silent, error);
+    const bool read = m_installer.InstallGroup(filename, silent, error);
+    if (m_installer.handedOver())
+        m_handedOver = true;
+    return read;
 }
 
 bool frmPlugins::Uninstall(int index, const QString& restartArgs) {

@@ -440,6 +440,45 @@ TEST_F(DataConnectionTest, RedirectLoopStopsAfterTenFollowed) {
     EXPECT_EQ(e2.log.last(), QStringLiteral("Failed 4"));
 }
 
+TEST_F(DataConnectionTest, AFailedRedirectLegLeavesTheNextTransferWhole) {
+    quint16 closedPort;
+    {
+        HttpTestServer gone;
+        closedPort = gone.port();
+    }
+    m_server.route("/gone",
+                   HttpScript::redirect(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort)));
+    m_server.route("/ok", HttpScript::reply(200, "fresh"));
+    DataConnection c;
+    toFile(c, file("out"));
+    Events e(&c);
+    c.FetchURLString(m_server.url(QStringLiteral("/gone")));
+    ASSERT_TRUE(e.wait());
+    EXPECT_EQ(e.log.last(), QStringLiteral("Failed 5"));
+
+    // The caller's next transfer on the same object is a fresh one: Connected, file opened.
+    Events e2(&c);
+    c.FetchURLString(m_server.url(QStringLiteral("/ok")));
+    ASSERT_TRUE(e2.wait());
+    EXPECT_EQ(e2.log, (QStringList{QStringLiteral("Connected"), QStringLiteral("QuerySent"),
+                                   QStringLiteral("Disconnected")}));
+    EXPECT_EQ(read(file("out")), "fresh");
+}
+
+TEST_F(DataConnectionTest, ARelativeLocationWithAUrlInItsQueryStaysOnTheHost) {
+    m_server.route("/login", HttpScript::redirect(QStringLiteral("/next?to=http://10.0.0.1/")));
+    m_server.route("/next?to=http://10.0.0.1/", HttpScript::reply(200, "next"));
+    DataConnection c;
+    c.setDownloadType(DataConnection::ToMemory);
+    Events e(&c);
+    c.FetchURLString(m_server.url(QStringLiteral("/login")));
+    ASSERT_TRUE(e.wait());
+    EXPECT_EQ(e.log.last(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(c.GetBufferAsString(), QStringLiteral("next"));
+    ASSERT_EQ(m_server.requests().size(), 2);
+    EXPECT_EQ(m_server.requests()[1].target, "/next?to=http://10.0.0.1/");
+}
+
 TEST_F(DataConnectionTest, WithoutAutoRedirectTheMoveIsAnnounced) {
     m_server.route("/old",
                    HttpScript::raw(HttpScript::header(302, {{"Location", " /new "}}) + "see /new"));

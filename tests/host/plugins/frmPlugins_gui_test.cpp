@@ -104,6 +104,10 @@ TEST_F(ExtrasManagerTest, RemoveBeforeAnyClickOnlyRefreshesAndClosingWithoutSwit
     const QPointer<QObject> object = table.entry(0).Object;
     ASSERT_TRUE(object);
     open();
+    // As on a desktop, the window comes up active with the list focused; focus alone picks no row.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_FALSE(window->Check1->isEnabled());
     QTest::mouseClick(window->Command3, Qt::LeftButton);
     EXPECT_TRUE(prompts.asked().empty());
     EXPECT_EQ(menus, 1);

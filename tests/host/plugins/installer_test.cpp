@@ -286,6 +286,43 @@ TEST_F(InstallerTest, InstallsAGroupAndAnOlderPackageByItsPlainName) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(InstallerTest, AnUpgradeEndsAGroupAndAFileNameAddsNoScriptLines) {
+    ASSERT_EQ(installer->Install(package(PackageBuilder()), true), Result::Installed);
+    PackageBuilder newer;
+    newer.version = 0x010204;
+
+    // A package whose file name holds line breaks cannot smuggle lines into the script.
+    const QString odd = newer.writeTo(home.root() + QStringLiteral("/in/x\nDELETE,") + prog +
+                                      QStringLiteral("/plugin.lst\n.pkg"));
+    ASSERT_TRUE(QFileInfo(odd).isFile());
+    const auto before = state();
+    prompts.script(PromptAnswer::Yes);
+    EXPECT_EQ(installer->Install(odd, true), Result::Failed);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(table.PluginCount(), 1);
+
+    // The host ends at the upgrade: the packages behind it in the group are left alone.
+    newer.writeTo(home.root() + QStringLiteral("/in/newer.pkg"));
+    PackageBuilder other;
+    other.progId = QStringLiteral("Ardovan.TestPage");
+    other.name = QStringLiteral("testpage");
+    other.writeTo(home.root() + QStringLiteral("/in/other.pkg"));
+    const QString group = home.writeFile(QStringLiteral("in/up.pgg"),
+                                         (home.root() + QStringLiteral("/in/newer.pkg\r\n") +
+                                          home.root() + QStringLiteral("/in/other.pkg\r\n"))
+                                             .toUtf8());
+    prompts.clear();
+    prompts.script(PromptAnswer::Yes);
+    EXPECT_TRUE(installer->InstallGroup(group, true));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(installer->handedOver());
+    EXPECT_EQ(table.PluginCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/testpage.dll")));
+}
+
 TEST_F(InstallerTest, UninstallChangesNothingWhenTheRunnerCannotTakeOver) {
     const QString pkg = package(PackageBuilder());
     ASSERT_EQ(installer->Install(pkg, true), Result::Installed);
