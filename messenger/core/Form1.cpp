@@ -47,6 +47,8 @@ QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
     view->setHeaderLabels(headers);
     view->setRootIsDecorated(false);
     view->header()->setStretchLastSection(false);
+    view->setColumnWidth(0, 100);
+    view->setColumnWidth(1, 50);
     return view;
 }
 
@@ -389,6 +391,12 @@ void Form1::closeEvent(QCloseEvent* event) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Form_QueryUnload"));
     event->ignore();
     trap.step([&] { hide(); });
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A hidden window's lists have no size of their own yet: lay them out again once shown.
+    layOutLists();
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,8 @@
 // ProgID, against a real IRC server on loopback with two other users: the system channel's
 // member and a stand-in for the service bot.
 #include "host/shell/fSysTray.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/TrayIcon.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "platform/hub/HubProtocol.h"
@@ -16,7 +18,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 using testsupport::waitUntil;
 namespace hub = platform::hub;
@@ -50,52 +56,67 @@ bool windowShows(const QString& text) {
     return false;
 }
 
-} // namespace
+// A member's messenger in a host, both in this process, on a real IRC server where carol sits in
+// the keyed system channel and a stand-in for the service bot is logged in.
+class MessengerInHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::NgircdOptions options;
+        options.channels = {
+            {QStringLiteral("#corvane"), QStringLiteral("syskey"), QStringLiteral("System")}};
+        server = std::make_unique<testsupport::NgircdServer>(options);
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        ASSERT_TRUE(registerMessenger());
 
-TEST(MessengerInHost, MenuLoginSettingsAndShutdown) {
-    testsupport::TestHome home;
-    testsupport::PromptRecorder prompts;
-    testsupport::NgircdOptions options;
-    options.channels = {
-        {QStringLiteral("#corvane"), QStringLiteral("syskey"), QStringLiteral("System")}};
-    testsupport::NgircdServer server(options);
-    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
-    ASSERT_TRUE(registerMessenger());
+        {
+            // The member's settings, as the settings page stores them.
+            telvora::MessengerContext settings;
+            telvora::ServerList list;
+            telvora::ServerEntry entry;
+            entry.Host = server->host();
+            entry.Port = server->port();
+            entry.SysChannel = QStringLiteral("#corvane");
+            entry.SysChannelKey = QStringLiteral("syskey");
+            entry.LocationPart = QStringLiteral("Corvane");
+            list.entries = {entry};
+            ASSERT_TRUE(list.save(settings.settings()));
+            settings.settings().WriteSetting("Settings", "Nickname", "alice");
+            settings.settings().WriteSetting("Settings", "RealName", "Work.Lindevar");
+        }
 
-    {
-        // The member's settings, as the settings page stores them.
-        telvora::MessengerContext settings;
-        telvora::ServerList list;
-        telvora::ServerEntry entry;
-        entry.Host = server.host();
-        entry.Port = server.port();
-        entry.SysChannel = QStringLiteral("#corvane");
-        entry.SysChannelKey = QStringLiteral("syskey");
-        entry.LocationPart = QStringLiteral("Corvane");
-        list.entries = {entry};
-        ASSERT_TRUE(list.save(settings.settings()));
-        settings.settings().WriteSetting("Settings", "Nickname", "alice");
-        settings.settings().WriteSetting("Settings", "RealName", "Work.Lindevar");
+        ASSERT_TRUE(member.login(server->host(), server->port()));
+        ASSERT_TRUE(member.join(QStringLiteral("#corvane"), QStringLiteral("syskey")));
+        ASSERT_TRUE(bot.login(server->host(), server->port()));
+
+        host.writePluginList("Vantrel.Connect; 65536;Telvora ;Startup\r\n");
+        ASSERT_EQ(host.start(), ardovan::frmArdovan::StartResult::Running);
+        ASSERT_NE(host.host().plugins().entry(0).Object, nullptr);
+
+        // The tray menu carries the messenger's item.
+        menu = host.main().m_frmSysTray()->PopupMenuObject();
+        for (int i = 1; i <= menu->count(); ++i)
+            if (menu->item(i).caption == QLatin1String("Telvora"))
+                item = i;
+        ASSERT_NE(item, 0);
     }
 
-    testsupport::IrcPeer member(QStringLiteral("carol"));
-    ASSERT_TRUE(member.login(server.host(), server.port()));
-    ASSERT_TRUE(member.join(QStringLiteral("#corvane"), QStringLiteral("syskey")));
-    testsupport::IrcPeer bot(QStringLiteral("ArdovanServ"));
-    ASSERT_TRUE(bot.login(server.host(), server.port()));
+    void clickItem() {
+        host.main().m_frmSysTray_MenuClick(item, menu->item(item).key, menu->item(item).itemData);
+    }
 
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    std::unique_ptr<testsupport::NgircdServer> server;
+    testsupport::IrcPeer member{QStringLiteral("carol")};
+    testsupport::IrcPeer bot{QStringLiteral("ArdovanServ")};
     testsupport::TestHost host;
-    host.writePluginList("Vantrel.Connect; 65536;Telvora ;Startup\r\n");
-    ASSERT_EQ(host.start(), ardovan::frmArdovan::StartResult::Running);
-    ASSERT_NE(host.host().plugins().entry(0).Object, nullptr);
-
-    // The tray menu carries the messenger's item.
-    const platform::ui::PopupMenu* menu = host.main().m_frmSysTray()->PopupMenuObject();
+    const platform::ui::PopupMenu* menu = nullptr;
     int item = 0;
-    for (int i = 1; i <= menu->count(); ++i)
-        if (menu->item(i).caption == QLatin1String("Telvora"))
-            item = i;
-    ASSERT_NE(item, 0);
+};
+
+} // namespace
+
+TEST_F(MessengerInHost, MenuLoginSettingsAndShutdown) {
     EXPECT_EQ(menu->item(item).itemData, hub::MenuItemData(0, 1));
 
     // The login: the bot is asked, the system channel joined with its key, the location sent.
@@ -115,7 +136,7 @@ TEST(MessengerInHost, MenuLoginSettingsAndShutdown) {
     EXPECT_FALSE(messengerWindow()->isVisible());
 
     // The menu item shows the window.
-    host.main().m_frmSysTray_MenuClick(item, menu->item(item).key, menu->item(item).itemData);
+    clickItem();
     EXPECT_TRUE(messengerWindow()->isVisible());
 
     // OK in the host's settings window: reload and a fresh connection.
@@ -136,4 +157,34 @@ TEST(MessengerInHost, MenuLoginSettingsAndShutdown) {
     ASSERT_FALSE(member.waitForLine(QStringLiteral("PONG .*sync")).isNull());
     EXPECT_FALSE(member.received().has(QStringLiteral("^:alice!")));
     EXPECT_TRUE(prompts.asked().empty());
+}
+
+// Not a check: with ARDOVAN_SCREENSHOT_DIR set and a real display (xvfb-run, QT_QPA_PLATFORM=xcb)
+// it saves a picture of the open tray menu with the messenger's item and its main window.
+TEST_F(MessengerInHost, Screenshot) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    ASSERT_TRUE(
+        waitUntil([] { return windowShows(QStringLiteral("Telvora is Up and Running")); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return windowShows(QStringLiteral("Global users: 3")); }, 10000));
+    clickItem();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(messengerWindow()));
+    // Beside the menu, which opens at the tray's corner.
+    messengerWindow()->move(messengerWindow()->x() - 320, messengerWindow()->y());
+
+    QObject::connect(menu, &platform::ui::PopupMenu::aboutToPopup, [](QMenu* open) {
+        QTimer::singleShot(0, open, [open] {
+            for (QAction* a : open->actions())
+                if (a->text() == QLatin1String("Telvora"))
+                    open->setActiveAction(a);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(open));
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR") +
+                QStringLiteral("/messenger-in-host.png"));
+            QTest::keyClick(open, Qt::Key_Escape);
+        });
+    });
+    QTest::mousePress(host.main().m_frmSysTray()->trayIcon()->fallbackWindow(), Qt::RightButton);
 }

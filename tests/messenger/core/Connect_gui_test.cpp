@@ -1,6 +1,8 @@
 // The entry object on one hub with a stand-in for the host core, its messenger connecting to a
 // scripted IRC server on loopback: which messages it takes, what it answers, what the requests
 // send, the settings reload and the shutdown that runs once.
+#include "messenger/chat/frmPM.h"
+#include "messenger/chat/modWinManager.h"
 #include "messenger/core/Connect.h"
 #include "messenger/core/Form1.h"
 #include "messenger/core/IRCServ.h"
@@ -18,6 +20,8 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace telvora;
 using platform::HubMessage;
@@ -330,4 +334,18 @@ TEST_F(EntryObjectTest, ReleaseWithoutShutdownRunsTheShutdownWork) {
     entry.reset();
     EXPECT_EQ(server.waitForLine(QStringLiteral("^QUIT ")), "QUIT :Bye bye!");
     EXPECT_EQ(window(), nullptr);
+}
+
+TEST_F(EntryObjectTest, PrivateWindowsOpenAndSendThroughTheMainWindow) {
+    ASSERT_TRUE(startAndLogin());
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("^JOIN #lindevar")).isNull());
+    context->winManager().PMDistribute(QStringLiteral("bob"), QStringLiteral("hi alice"),
+                                       QString());
+    ASSERT_EQ(context->winManager().PMWindowCount(), 1);
+    auto* window = dynamic_cast<frmPM*>(context->winManager().PMWindows(0));
+    ASSERT_NE(window, nullptr);
+    QTest::keyClicks(window->Text1(), QStringLiteral("hello bob"));
+    QTest::keyClick(window->Text1(), Qt::Key_Return);
+    // The window names its partner with a capital.
+    EXPECT_FALSE(server.waitForLine(QStringLiteral("^PRIVMSG Bob :hello bob$")).isNull());
 }
