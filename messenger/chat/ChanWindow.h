@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace telvora {
 
-// What the open-windows list and the window bar need of a channel window (frmChanChat).
-// The channel window adds its routing members when it is built; the table only holds these.
-// A window leaves the table (modChanWinManager::UnregisterChan) before it is destroyed.
+// What the channel window table, the open-windows list and the window bar need of a channel
+// window (frmChanChat). A window leaves the table (modChanWinManager::UnregisterChan) before it
+// is destroyed.
 class ChanWindow {
 public:
     virtual ~ChanWindow() = default;
@@ -16,6 +17,19 @@ public:
     virtual QString ChannelName() const = 0;
     virtual bool Changed() const = 0;
     virtual QString LastRCV() const = 0;
+
+    // Called once right after the window was created; the window registers itself with
+    // modChanWinManager::RegisterChan and closes itself when the table refuses it.
+    virtual void Start(const QString& ChannelName) = 0;
+    // Channel text (Cmd empty) or a CTCP request (Cmd its command word, Text the rest) from Nick.
+    virtual void PMArrived(const QString& Nick, const QString& Text, const QString& Cmd) = 0;
+    // Another user joined or left the channel, quit IRC or changed his nick.
+    virtual void UserJoin(const QString& Nick) = 0;
+    virtual void UserLeft(const QString& Nick) = 0;
+    virtual void UserQuit(const QString& Nick) = 0;
+    virtual void UserRename(const QString& OldNick, const QString& NewNick) = 0;
+    // The channel's member list arrived.
+    virtual void NamesRespond(const QStringList& Names) = 0;
 
     // Shows the window; a hidden window becomes visible again.
     virtual void showWindow() = 0;

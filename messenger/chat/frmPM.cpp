@@ -1,5 +1,7 @@
 #include "messenger/chat/frmPM.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -137,6 +139,11 @@ PMConversation::Links frmPM::withCommands(PMConversation::Links links) {
 }
 
 frmPM::~frmPM() {
+    // The add-ons go while the conversation they may still talk to is whole.
+    const QList<Container*> panels = m_plugins;
+    m_plugins.clear();
+    m_chat.plugins().clear();
+    qDeleteAll(panels);
     // The table holds plain pointers: leave it before going.
     if (inTable())
         m_context.winManager().UnregisterPM(this);
@@ -400,6 +407,12 @@ bool frmPM::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    const bool clickable =
+        watched == m_picture4 || watched == m_label1 ||
+        std::find(std::begin(m_image), std::end(m_image), watched) != std::end(m_image);
+    // The press is taken, so the release comes back to the same button.
+    if (clickable && event->type() == QEvent::MouseButtonPress)
+        return true;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == m_image[0] && mouse->button() == Qt::LeftButton) {

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTcpSocket>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "messenger/core/MessengerIcons.h"
 #include "messenger/core/MessengerInfo.h"
 #include "messenger/core/TextCodec.h"
+#include "messenger/core/TrafficRouter.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
 
@@ -56,10 +56,11 @@ QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
 
 Form1::Form1(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_irc(new IRCServ(context, this)),
-      m_gIPSock(new QTcpSocket(this)) {
+      m_traffic(new TrafficRouter(context, *m_irc, this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessengerInfo::productName());
     buildWidgets();
+    m_traffic->setBusy([this] { return Busy; });
 
     m_irc->setTimerScale(context.timerScale());
     setTimerScale(context.timerScale());

@@ -8,13 +8,13 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QTcpSocket;
 class QTreeWidget;
 
 namespace telvora {
 
 class IRCServ;
 class MessengerContext;
+class TrafficRouter;
 
 // The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
 // its state: the status line with its connection image, the service bot's presence, the global
@@ -47,8 +47,8 @@ public:
     void RefreshWindows();
 
     IRCServ& IRCServ1() const { return *m_irc; }
-    // The socket of the peer address look-up.
-    QTcpSocket& gIPSock() const { return *m_gIPSock; }
+    // The handlers of the control's traffic, with the peer address lookup and its socket.
+    TrafficRouter& traffic() const { return *m_traffic; }
 
     // The member's own state is "do not disturb".
     bool Busy = false;
@@ -108,7 +108,7 @@ private:
 
     MessengerContext& m_context;
     IRCServ* m_irc;
-    QTcpSocket* m_gIPSock;
+    TrafficRouter* m_traffic;
 
     QLabel* m_imgStat = nullptr;
     QLabel* m_label8 = nullptr;

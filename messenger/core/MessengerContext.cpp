@@ -11,6 +11,10 @@
 #include "messenger/chat/modWinManager.h"
 #include "messenger/core/Form1.h"
 #include "messenger/core/modBasicIO.h"
+#include "messenger/core/modSysPMHandle.h"
+#include "messenger/mail/PeerAddressWait.h"
+#include "messenger/mail/modAnnounceManager.h"
+#include "messenger/mail/modMailManager.h"
 #include "platform/core/Paths.h"
 
 namespace telvora {
@@ -21,7 +25,12 @@ MessengerContext::MessengerContext(const QString& folder)
       m_settings(m_installDefaults),
       m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap),
       m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
-      m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap)) {}
+      m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)),
+      m_mailManager(std::make_unique<modMailManager>()),
+      m_announceManager(std::make_unique<modAnnounceManager>()),
+      m_peerAddressWait(std::make_unique<PeerAddressWait>()) {
+    m_services.SysErr = [this] { modSysPMHandle(*this).SysErr(); };
+}
 
 MessengerContext::~MessengerContext() {
     // The windows use the context: they go first.
@@ -31,6 +40,16 @@ MessengerContext::~MessengerContext() {
     for (const QPointer<Form1>& window : std::as_const(m_unloaded))
         delete window.data();
     delete m_windowBar.data();
+}
+
+void MessengerContext::setMailManager(std::unique_ptr<modMailManager> manager) {
+    if (manager)
+        m_mailManager = std::move(manager);
+}
+
+void MessengerContext::setAnnounceManager(std::unique_ptr<modAnnounceManager> manager) {
+    if (manager)
+        m_announceManager = std::move(manager);
 }
 
 QString MessengerContext::path(const QString& relative) const {

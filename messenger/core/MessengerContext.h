@@ -20,8 +20,11 @@ namespace telvora {
 
 class frmEmoticons;
 class Form1;
+class PeerAddressWait;
 class frmPopup;
+class modAnnounceManager;
 class modChanWinManager;
+class modMailManager;
 class modWinManager;
 
 // Everything one messenger keeps while it is loaded: its folder, the error trap and the state
@@ -67,6 +70,14 @@ public:
     modDeclerations& globals() { return m_globals; }
     // What the core calls of the windows that come with other parts.
     MessengerServices& services() { return m_services; }
+    // Offline mail and announcements with the service bot, and the send-file dialog's wait for
+    // a peer's address.
+    modMailManager& mailManager() { return *m_mailManager; }
+    modAnnounceManager& announceManager() { return *m_announceManager; }
+    PeerAddressWait& peerAddressWait() { return *m_peerAddressWait; }
+    // Puts another manager in place (the mail parts' own, or a test's recorder); null is ignored.
+    void setMailManager(std::unique_ptr<modMailManager> manager);
+    void setAnnounceManager(std::unique_ptr<modAnnounceManager> manager);
 
     // The main window while it is loaded, else null.
     Form1* mainWindow() const;
@@ -98,6 +109,9 @@ private:
     QPointer<frmEmoticons> m_emoticonPicker;
     modDeclerations m_globals{*this};
     MessengerServices m_services;
+    std::unique_ptr<modMailManager> m_mailManager;
+    std::unique_ptr<modAnnounceManager> m_announceManager;
+    std::unique_ptr<PeerAddressWait> m_peerAddressWait;
     QPointer<Form1> m_mainWindow;
     // Unloaded main windows not deleted yet (deleted with the context at the latest).
     QList<QPointer<Form1>> m_unloaded;

@@ -31,8 +31,8 @@ public:
                           QVariant& Parameters, QVariant& Result);
     // Convenience for senders that do not read anything back: returns the filled Result.
     QVariant broadcast(qint32 msgId, qint32 srcId, qint32 dstId, const QString& srcDesc,
-                       const QVariant& parameters = QVariant(qint16(0)),
-                       const QVariant& result = QVariant(qint16(0)));
+                       const QVariant& parameters = QVariant::fromValue(qint16(0)),
+                       const QVariant& result = QVariant::fromValue(qint16(0)));
 
     // Number of live hub objects in the process (for tests and diagnostics).
     static int liveCount();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "messenger/chat/modChanWinManager.h"
 #include "messenger/chat/modWinManager.h"
 
 namespace testsupport {
@@ -55,7 +56,28 @@ FakePMWindowMaker::FakePMWindowMaker(telvora::modWinManager& table) {
     });
 }
 
-FakeChanWindow::FakeChanWindow(QString channel_, bool changed_, QString lastRcv_)
-    : channel(std::move(channel_)), changed(changed_), lastRcv(std::move(lastRcv_)) {}
+FakeChanWindow::FakeChanWindow(QString channel_, bool changed_, QString lastRcv_,
+                               telvora::modChanWinManager* table_)
+    : channel(std::move(channel_)), changed(changed_), lastRcv(std::move(lastRcv_)), table(table_) {
+}
+
+void FakeChanWindow::Start(const QString& ChannelName) {
+    calls << QStringLiteral("Start:") + ChannelName;
+    channel = ChannelName;
+    if (table)
+        slot = table->RegisterChan(this);
+}
+
+void FakeChanWindow::PMArrived(const QString& Nick, const QString& Text, const QString& Cmd) {
+    calls << QStringLiteral("PMArrived:") + Nick + QLatin1Char('|') + Text + QLatin1Char('|') + Cmd;
+    lastRcv = Text;
+}
+
+FakeChanWindowMaker::FakeChanWindowMaker(telvora::modChanWinManager& table) {
+    table.setWindowFactory([this, &table]() -> telvora::ChanWindow* {
+        made.push_back(std::make_unique<FakeChanWindow>(QString(), false, QString(), &table));
+        return made.back().get();
+    });
+}
 
 } // namespace testsupport

@@ -53,21 +53,44 @@ public:
     std::vector<std::unique_ptr<FakePMWindow>> made;
 };
 
-// A channel window without widgets, registered by the test.
+// A channel window without widgets, registered by the test (or by Start when it has a table).
+// Records the routing calls it gets ("Start:#chan", "PMArrived:nick|text|cmd", "UserJoin:nick",
+// "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "show", "focus").
 class FakeChanWindow : public telvora::ChanWindow {
 public:
-    explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {});
+    explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {},
+                            telvora::modChanWinManager* table = nullptr);
 
     QString ChannelName() const override { return channel; }
     bool Changed() const override { return changed; }
     QString LastRCV() const override { return lastRcv; }
+    void Start(const QString& ChannelName) override;
+    void PMArrived(const QString& Nick, const QString& Text, const QString& Cmd) override;
+    void UserJoin(const QString& Nick) override { calls << QStringLiteral("UserJoin:") + Nick; }
+    void UserLeft(const QString& Nick) override { calls << QStringLiteral("UserLeft:") + Nick; }
+    void UserQuit(const QString& Nick) override { calls << QStringLiteral("UserQuit:") + Nick; }
+    void UserRename(const QString& OldNick, const QString& NewNick) override {
+        calls << QStringLiteral("UserRename:") + OldNick + QLatin1Char('|') + NewNick;
+    }
+    void NamesRespond(const QStringList& Names) override {
+        calls << QStringLiteral("NamesRespond:") + Names.join(QLatin1Char(','));
+    }
     void showWindow() override { calls << QStringLiteral("show"); }
     void focusWindow() override { calls << QStringLiteral("focus"); }
 
     QString channel;
     bool changed = false;
     QString lastRcv;
+    telvora::modChanWinManager* table;
+    int slot = -2; // what RegisterChan answered; -2 before Start
     QStringList calls;
+};
+
+// Creates fake channel windows for a table's window factory and keeps them alive.
+class FakeChanWindowMaker {
+public:
+    explicit FakeChanWindowMaker(telvora::modChanWinManager& table);
+    std::vector<std::unique_ptr<FakeChanWindow>> made;
 };
 
 } // namespace testsupport

@@ -150,6 +150,17 @@ TEST(frmPM, TypingSendsThroughTheMainWindow) {
               (QStringList{QStringLiteral("<Me> hi bob"), QStringLiteral("* Me waves")}));
     EXPECT_TRUE(w->isVisible());
 
+    // The two send buttons do what Enter and Ctrl+Enter do.
+    m.sent.clear();
+    box->setText(QStringLiteral("by button"));
+    QWidget* buttons = w->findChild<QWidget*>(QStringLiteral("Picture5"));
+    QTest::mouseClick(buttons->findChild<QLabel*>(QStringLiteral("Image2")), Qt::LeftButton);
+    box->setText(QStringLiteral("nods"));
+    QTest::mouseClick(buttons->findChild<QLabel*>(QStringLiteral("Image3")), Qt::LeftButton);
+    EXPECT_EQ(m.sent, (QStringList{QStringLiteral("Bob:by button"),
+                                   QStringLiteral("Bob:CTCP ACTION nods")}));
+    EXPECT_TRUE(box->text().isEmpty());
+
     // A paste of three lines: three messages in order, and the box is empty again.
     m.sent.clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\nthree"));
@@ -321,7 +332,8 @@ TEST(frmPM, TheEmoticonPickerInsertsTheChosenCodeAtTheCaret) {
     ASSERT_FALSE(picker.isNull());
     EXPECT_TRUE(picker->isVisible());
     // The picker's corner is the emoticon button's lower-left corner.
-    auto* button = w->findChild<QLabel*>(QStringLiteral("Image1"));
+    auto* button = w->findChild<QWidget*>(QStringLiteral("Picture5"))
+                       ->findChild<QLabel*>(QStringLiteral("Image1"));
     EXPECT_EQ(picker->pos(), button->mapToGlobal(QPoint(0, button->height())));
     EXPECT_EQ(picker->VScroll1()->maximum(), 1);
     EXPECT_TRUE(picker->VScroll1()->isEnabled());

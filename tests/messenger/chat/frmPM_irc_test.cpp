@@ -1,5 +1,5 @@
 // A private conversation through a real IRC server: the messenger is started as it starts in
-// the host, a scripted peer writes to it, the message opens a private window, and what the
+// the host, a peer writes to it, the main window's routing opens a private window, and what the
 // member types there reaches the peer as PRIVMSG lines.
 #include "messenger/chat/frmPM.h"
 
@@ -50,12 +50,6 @@ TEST(PrivateChatOverIrc, APeersMessageOpensAWindowAndTheReplyReachesThePeer) {
     IRCServ& irc = main->IRCServ1();
     ASSERT_TRUE(testsupport::waitUntil([&] { return irc.LogedIn; }, 10000));
 
-    // The routing of private traffic to the window table, as the main window's handlers do it.
-    QObject::connect(&irc, &IRCServ::PMTextArrived,
-                     [&](const QString& nick, const QString&, const QString&, const QString& text) {
-                         ctx.winManager().PMDistribute(nick, text, QString());
-                     });
-
     testsupport::IrcPeer bob(QStringLiteral("Bob"));
     ASSERT_TRUE(bob.login(server.host(), server.port()));
     bob.privmsg(QStringLiteral("Alice"), QStringLiteral("are you on the north mast?"));
@@ -64,8 +58,9 @@ TEST(PrivateChatOverIrc, APeersMessageOpensAWindowAndTheReplyReachesThePeer) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Nickname(), QStringLiteral("Bob"));
-    EXPECT_TRUE(window->IRCWin1()->view()->toPlainText().contains(
-        QLatin1String("<Bob> are you on the north mast?")));
+    const QString shown = window->IRCWin1()->view()->toPlainText();
+    EXPECT_EQ(shown.count(QLatin1String("<Bob> are you on the north mast?")), 1)
+        << shown.toStdString();
 
     QTest::keyClicks(window->Text1(), QStringLiteral("yes, since noon"));
     QTest::keyClick(window->Text1(), Qt::Key_Return);
