@@ -1,6 +1,7 @@
 #include "platform/ui/DesktopSession.h"
 
 #include "platform/ui/ShellOpen.h"
+#include "platform/ui/TrayIcon.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,9 +46,14 @@ bool DesktopSession::powerOff() {
 }
 
 void DesktopSession::minimizeOwnWindows() {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // The tray's stand-in takes the place of the notification icon, which is no window:
+        // minimised it could no longer be reached.
+        if (qobject_cast<TrayFallbackWindow*>(w))
+            continue;
         if (w->isVisible() && !w->isMinimized() && !w->geometry().isEmpty())
             w->showMinimized();
+    }
 }
 
 } // namespace platform::ui
