@@ -490,4 +490,9 @@ TEST(DesktopSession, MinimizeAllLeavesTheTrayStandInReachable) {
     EXPECT_TRUE(window.isMinimized());
     EXPECT_FALSE(tray.fallbackWindow()->isMinimized());
     EXPECT_TRUE(tray.fallbackWindow()->isVisible());
+    // Nor does a close request (Alt+F4 on it) take it away; only the tray hides it.
+    EXPECT_FALSE(tray.fallbackWindow()->close());
+    EXPECT_TRUE(tray.fallbackWindow()->isVisible());
+    tray.hide();
+    EXPECT_FALSE(tray.fallbackWindow()->isVisible());
 }
