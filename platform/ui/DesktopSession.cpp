@@ -74,7 +74,14 @@ QList<quint64> ownNativeWindows() {
 
 bool DesktopSession::minimizeAllWindows() {
     if (_XDisplay* display = X11Desktop::qtDisplay()) {
-        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows()).minimizeAll();
+        // The tray's stand-in stays, as in minimizeOwnWindows().
+        QList<quint64> keep;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TrayFallbackWindow*>(w) && w->windowHandle() &&
+                w->windowHandle()->handle())
+                keep << quint64(w->winId());
+        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows())
+            .minimizeAll(keep);
         return true;
     }
     minimizeOwnWindows();
