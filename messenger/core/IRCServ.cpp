@@ -384,8 +384,10 @@ void IRCServ::tmrRetry_Timer() {
     trapped("tmrRetry_Timer", [&] { emit AutoRetryConnection(Cancel); });
     if (Cancel)
         return;
-    openSocket(QStringLiteral("tmrRetry_Timer"));
+    // Stopped before the attempt: an attempt that fails at once (no route while offline) re-arms
+    // the timer from inside the opening, and that must stay armed.
     m_tmrRetry->stop();
+    openSocket(QStringLiteral("tmrRetry_Timer"));
 }
 
 // ---- reception ----

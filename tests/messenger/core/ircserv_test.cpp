@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "tests/support/QtPrinters.h"
 
 #include <QRegularExpression>
@@ -538,6 +541,46 @@ TEST_F(IRCServScripted, RefusedConnectionIsASocketErrorAndRetriedWhileAsked) {
     ASSERT_TRUE(server.listen());
     ASSERT_TRUE(server.waitForConnection(1));
     EXPECT_FALSE(server.waitForLine(QStringLiteral("^NICK me$")).isNull());
+}
+
+// A connection attempt can fail at once, inside the call that opens the socket (no route while
+// the machine is offline; here: no file descriptor left). That failure must re-arm the retry
+// like a late one does, or the messenger never tries again once the network is back.
+TEST_F(IRCServScripted, AnAttemptThatFailsAtOnceIsRetriedAgain) {
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool starved = false;
+    const auto restore = [&] {
+        if (starved)
+            setrlimit(RLIMIT_NOFILE, &saved);
+        starved = false;
+    };
+    // The first retry tick opens the socket with no descriptor to spare: socket() fails at once.
+    QObject::connect(&irc, &IRCServ::AutoRetryConnection, [&](bool&) {
+        if (rec.count(QStringLiteral("AutoRetryConnection")) != 1)
+            return;
+        const int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        struct rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        starved = true;
+    });
+    QObject::connect(&irc, &IRCServ::SocketError, [&](qint32, const QString&) { restore(); });
+
+    irc.Retry = true;
+    ASSERT_TRUE(connectOnly());
+    rec.clear();
+    irc.Disconnect(QString());
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("SocketError")));
+    restore();
+    EXPECT_EQ(rec.names(), (QStringList{"SocketDisconnect", "AutoRetryConnection", "SocketError",
+                                        "SocketDisconnect"}));
+    EXPECT_TRUE(irc.isTimerActive(Timer::Retry));
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("AutoRetryConnection"), 2));
+    ASSERT_TRUE(server.waitForConnection(2));
+    EXPECT_EQ(rec.count(QStringLiteral("SocketConnect")), 1);
 }
 
 TEST_F(IRCServScripted, NewConnectionStartsWithEmptyReceiveAndReplyBuffers) {
