@@ -389,6 +389,30 @@ TEST_F(IRCServScripted, CollectsMultiLineReplies) {
     EXPECT_EQ(irc.MOTD, QStringLiteral("- There is no MOTD"));
 }
 
+// Topics, real names and away texts are anyone's text: a record's separator inside one must not
+// add a field to the record.
+TEST_F(IRCServScripted, PeerTextCannotShiftTheFieldsOfARecord) {
+    ASSERT_TRUE(login());
+    feed(QStringLiteral(":s 352 me #c ~bu 10.0.0.2 irc.s bob H :0 UL:") + Sep +
+         QStringLiteral("x"));
+    feed(":s 315 me #c :End of WHO list");
+    EXPECT_EQ(
+        rec.last("WHORespond").list,
+        (QStringList{
+            QStringList{"#c", "~bu", "10.0.0.2", "irc.s", "bob", "H", "0", "UL:x"}.join(Sep)}));
+
+    feed(QStringLiteral(":s 322 me #c 2 :a") + Sep + QStringLiteral("b"));
+    feed(":s 323 me :End of LIST");
+    EXPECT_EQ(rec.last("ChannelListReply").list,
+              (QStringList{QStringList{"#c", "2", "ab"}.join(Sep)}));
+
+    feed(QStringLiteral(":s 311 me bob ~bu 10.0.0.2 * :UL:") + Ctcp + QStringLiteral("x"));
+    feed(QStringLiteral(":s 301 me bob :g") + Ctcp + QStringLiteral("one"));
+    feed(":s 318 me bob :End of WHOIS list");
+    EXPECT_EQ(rec.last("WhoisReply").list, (QStringList{"~bu", "10.0.0.2", "UL:x", "-", "-", "gone",
+                                                        "0", "0", "is a Normal User"}));
+}
+
 TEST_F(IRCServScripted, SplitLinesAndBareLineEnds) {
     ASSERT_TRUE(login());
     rec.clear();
