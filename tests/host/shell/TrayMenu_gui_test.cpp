@@ -422,3 +422,58 @@ TEST(RouteTable, DefaultRouteOutsideTheLoopbackMeansConfigured) {
     EXPECT_TRUE(RouteTable::hasDefaultRoute(v4local, v6default));
     EXPECT_FALSE(RouteTable::hasDefaultRoute(missing, missing));
 }
+
+TEST(TrayMenu, AShutdownWhileTheMenuIsOpenLeavesTheTrayUntilTheMenuHasClosed) {
+    // The close request arrives while the user has the menu open: the icon goes at once, but the
+    // tray and its menu object live until the open menu has returned to them.
+    TestHost t;
+    t.writePluginList("");
+    ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+    ardovan::fSysTray* tray = t.main().m_frmSysTray();
+    QPointer<QMenu> open;
+    bool goneWhileOpen = false;
+    QObject::connect(tray->PopupMenuObject(), &QObject::destroyed,
+                     [&open, &goneWhileOpen] { goneWhileOpen = !open.isNull(); });
+    QPointer<QWidget> window = tray->trayIcon()->fallbackWindow();
+    QObject::connect(tray->PopupMenuObject(), &platform::ui::PopupMenu::aboutToPopup,
+                     [&](QMenu* menu) {
+                         open = menu;
+                         QTimer::singleShot(0, menu, [&t, &window, menu] {
+                             t.main().close();
+                             EXPECT_FALSE(window->isVisible());
+                             menu->close();
+                         });
+                     });
+    QTest::mousePress(window.data(), Qt::RightButton);
+    EXPECT_EQ(t.endedWith, QList<int>{0});
+    EXPECT_EQ(t.main().m_frmSysTray(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+    EXPECT_FALSE(goneWhileOpen);
+}
+
+TEST(TrayMenu, APluginLostWhileTheMenuIsOpenDoesNotChangeWhatTheChosenItemDoes) {
+    // The plug-in fails while the user has the menu open; its items leave the menu only after
+    // the choice was made, so the chosen item still runs its own command.
+    TestHost t;
+    t.writeTestPluginList();
+    ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+    t.calls.clear();
+    ardovan::fSysTray* tray = t.main().m_frmSysTray();
+    QPointer<QObject> plugin = t.host().plugins().entry(0).Object;
+    QObject::connect(tray->PopupMenuObject(), &platform::ui::PopupMenu::aboutToPopup,
+                     [&](QMenu* menu) {
+                         QTimer::singleShot(0, menu, [&t, menu] {
+                             Q_EMIT t.host().MsgDB()->Erroreus(0, QStringLiteral("Test"));
+                             QTimer::singleShot(0, menu, [menu] {
+                                 for (QAction* a : menu->actions())
+                                     if (a->text() == QLatin1String("Lindevar's APs"))
+                                         menu->setActiveAction(a);
+                                 QTest::keyClick(menu, Qt::Key_Return);
+                             });
+                         });
+                     });
+    QTest::mousePress(tray->trayIcon()->fallbackWindow(), Qt::RightButton);
+    EXPECT_EQ(t.calls, QStringList{QStringLiteral("showAccessPoints")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.isNull(); }, 2000));
+    EXPECT_FALSE(level(tray, 0).contains(QStringLiteral("Test item")));
+}
