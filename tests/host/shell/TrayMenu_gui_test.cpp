@@ -1,3 +1,4 @@
+#include "host/shell/SystemServices.h"
 #include "host/shell/TrayCommands.h"
 #include "host/shell/fSysTray.h"
 #include "platform/com/Dispatch.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 using ardovan::frmArdovan;
 using testsupport::TestHost;
@@ -387,6 +389,35 @@ TEST(DesktopSession, OnlyWebAndMailTargetsAreOpened) {
         EXPECT_FALSE(DesktopSession::isAllowedTarget(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(DesktopSession::openTarget(QStringLiteral("file:///etc/passwd")));
     EXPECT_FALSE(DesktopSession::editionName().isEmpty());
+}
+
+// Where no X server is reached (offscreen here, Wayland), Minimize All still minimises our own
+// windows and both commands say once that other programs' windows are out of reach.
+TEST(SystemServices, WithoutX11OnlyOwnWindowsAreMinimisedAndThatIsSaidOnce) {
+    // On a real X11 desktop these commands would act on the developer's own windows.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "runs on the offscreen platform only";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg)
+                warnings << m;
+        });
+    QWidget own;
+    own.resize(200, 100);
+    own.show();
+    ardovan::SystemServices services;
+    services.minimizeAll();
+    services.closeOtherWindows();
+    services.minimizeAll();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(own.isMinimized());
+    EXPECT_TRUE(own.isVisible());
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("cannot be reached")))
+        << warnings[0].toStdString();
+    EXPECT_FALSE(platform::ui::DesktopSession::closeOtherWindows());
 }
 
 TEST(RouteTable, DefaultRouteOutsideTheLoopbackMeansConfigured) {
