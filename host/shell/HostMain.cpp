@@ -25,7 +25,7 @@ int runHost(int argc, char** argv) {
     // A session that ends asks us to close: take the shutdown road like any other close request.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::requested, &main,
-                     [&main] { main.close(); });
+                     &frmArdovan::requestClose);
     switch (main.Form_Load(CommandLine::join(app.arguments().mid(1)))) {
     case frmArdovan::StartResult::AlreadyRunning:
         return 0;

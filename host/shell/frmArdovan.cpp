@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 namespace ardovan {
 
@@ -147,7 +148,12 @@ frmArdovan::StartResult frmArdovan::Form_Load(const QString& commandLineText) {
         ShowUnexpectedError(HostError{ErrObjectDefined, QString::fromLocal8Bit(e.what())},
                             QStringLiteral("0000"));
     }
-    return m_ended ? StartResult::Ended : StartResult::Running;
+    if (m_ended)
+        return StartResult::Ended;
+    // The first event after start-up is handled by the host's own loop.
+    QTimer::singleShot(0, this,
+                       [this] { m_mainLoopLevel = QThread::currentThread()->loopLevel(); });
+    return StartResult::Running;
 }
 
 void frmArdovan::RegisterAppSettings() {
@@ -185,7 +191,19 @@ void frmArdovan::onInstanceMessage(qint64 wParam) {
     if (wParam != ShutdownRequest)
         return;
     // Answer the sender first; the shutdown runs from the event loop.
-    QTimer::singleShot(0, this, [this] { close(); });
+    QTimer::singleShot(0, this, &frmArdovan::requestClose);
+}
+
+void frmArdovan::requestClose() {
+    if (m_shutDown)
+        return;
+    // A modal loop (a message box, a dialog) may have a plug-in's or a window's code below it
+    // on the stack, and the shutdown deletes them: wait until that loop has ended.
+    if (m_mainLoopLevel < 0 || QThread::currentThread()->loopLevel() > m_mainLoopLevel) {
+        QTimer::singleShot(100, this, &frmArdovan::requestClose);
+        return;
+    }
+    close();
 }
 
 void frmArdovan::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,10 @@ public:
     void RefreshMenus();
     // Ends the host through the shutdown steps.
     void TerminateHost();
+    // A close request from outside (the instance message, the session ending): the shutdown
+    // runs once control is back in the host's own event loop, never under a modal loop whose
+    // caller the shutdown would delete.
+    void requestClose();
 
     bool hasEnded() const { return m_ended; }
     int exitCode() const { return m_exitCode; }
@@ -98,6 +102,7 @@ private:
     bool m_shutDown = false;
     bool m_ended = false;
     int m_exitCode = 0;
+    int m_mainLoopLevel = -1; // the level of the host's own event loop, once it runs
 };
 
 } // namespace ardovan

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 
 using ardovan::frmArdovan;
 using Result = frmArdovan::StartResult;
@@ -326,4 +328,34 @@ TEST(HostStartup, EndedOrFailingPluginsAreFailedReleasedAndLeaveTheMenu) {
     EXPECT_TRUE(t.host().plugins().entry(1).Failed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first && !second; }, 2000));
     EXPECT_EQ(pluginItems(), 0);
+}
+
+TEST(HostStartup, AShutdownRequestWaitsUntilAnOpenModalLoopHasEnded) {
+    // A plug-in shows a message box (a modal loop with its code below it) when the close request
+    // comes: the plug-in is released only after the box has gone.
+    TestHost t;
+    t.writeTestPluginList();
+    ASSERT_EQ(t.start(), Result::Running);
+    QCoreApplication::processEvents(); // the host's own loop has run
+    QPointer<QObject> plugin = t.host().plugins().entry(0).Object;
+    ASSERT_TRUE(plugin);
+    bool inModal = false;
+    bool releasedInModal = false;
+    QObject::connect(plugin, &QObject::destroyed, [&] { releasedInModal = inModal; });
+
+    QEventLoop modal;
+    QTimer::singleShot(0, &modal, [&] {
+        EXPECT_TRUE(sendInstanceMessage(1000));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        modal.quit();
+    });
+    inModal = true;
+    modal.exec();
+    inModal = false;
+    EXPECT_TRUE(plugin);
+    EXPECT_TRUE(t.endedWith.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.endedWith.isEmpty(); }, 5000));
+    EXPECT_FALSE(plugin);
+    EXPECT_FALSE(releasedInModal);
 }
