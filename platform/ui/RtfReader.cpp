@@ -1120,6 +1120,11 @@ int RtfReader::depth() const {
     return int(d->stack.size()) + d->overflow;
 }
 
+bool RtfReader::readingText() const {
+    return !d->finished && !d->stack.empty() && d->overflow == 0 && d->skipBinary == 0 &&
+           d->stack.back().dest == Dest::Text;
+}
+
 bool RtfReader::hasPendingBreak() const {
     return d->pendingBreak;
 }
