@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,11 +65,14 @@ void frmPortModify::load(const QString& portStr) {
 
 bool frmPortModify::confirm() {
     if (!isNumeric(m_port->text())) {
+        // The box may outlive us (the host shutting down while it is open).
+        QPointer<frmPortModify> self(this);
         platform::ui::Prompts::message(QStringLiteral("'") + m_port->text() +
                                            QStringLiteral("' is not a valid number!"),
                                        QStringLiteral("Error"), platform::ui::PromptIcon::Warning,
                                        platform::ui::PromptButtons::Ok, this);
-        m_port->setFocus();
+        if (self)
+            m_port->setFocus();
         return false;
     }
     m_result = m_port->text() + QLatin1Char('\t') + m_description->text();
@@ -76,10 +80,17 @@ bool frmPortModify::confirm() {
 }
 
 QString frmPortModify::Display(const QString& portStr, QWidget* parent) {
-    frmPortModify dialog(parent);
-    dialog.load(portStr);
-    dialog.m_port->setFocus();
-    return dialog.exec() == QDialog::Accepted ? dialog.result() : QString();
+    // On the heap: a parent that goes while the dialog is open (the host shutting down) takes
+    // the dialog with it, which then counts as cancelled.
+    QPointer<frmPortModify> dialog = new frmPortModify(parent);
+    dialog->load(portStr);
+    dialog->m_port->setFocus();
+    const int code = dialog->exec();
+    if (!dialog)
+        return QString();
+    const QString result = code == QDialog::Accepted ? dialog->result() : QString();
+    delete dialog.data();
+    return result;
 }
 
 } // namespace ardovan

@@ -387,11 +387,17 @@ void frmSettings::writePortList() {
 }
 
 void frmSettings::Apply() {
+    // The window may close under an error box or a plug-in's answer (the host shutting down).
+    QPointer<frmSettings> self(this);
     SetRunKey(m_host.exeName(), m_host.programPath(), m_chkRun->isChecked());
+    if (!self)
+        return;
     SaveBasicSettings();
     if (m_msgDB)
         m_msgDB->broadcast(hub::HubSettingsApply, hub::HubAddressCore, hub::HubAddressAll,
                            QStringLiteral("Settings"));
+    if (!self)
+        return;
     writePortList();
 }
 

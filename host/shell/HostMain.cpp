@@ -3,6 +3,7 @@
 #include "host/shell/CommandLine.h"
 #include "host/shell/HostContext.h"
 #include "host/shell/ProgramFolder.h"
+#include "host/shell/TerminationSignals.h"
 #include "host/shell/frmArdovan.h"
 #include "platform/core/Paths.h"
 
@@ -21,6 +22,10 @@ int runHost(int argc, char** argv) {
 
     HostContext host(folder);
     frmArdovan main(host);
+    // A session that ends asks us to close: take the shutdown road like any other close request.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &main,
+                     [&main] { main.close(); });
     switch (main.Form_Load(CommandLine::join(app.arguments().mid(1)))) {
     case frmArdovan::StartResult::AlreadyRunning:
         return 0;

@@ -1,5 +1,8 @@
 #include "host/shell/SystemServices.h"
 
+#include <QDebug>
+#include <QGuiApplication>
+
 #include "platform/net/RouteTable.h"
 #include "platform/ui/DesktopSession.h"
 
@@ -22,10 +25,25 @@ void SystemServices::shutdownSystem() {
 }
 
 void SystemServices::minimizeAll() {
-    platform::ui::DesktopSession::minimizeOwnWindows();
+    if (!platform::ui::DesktopSession::minimizeAllWindows())
+        tellWindowsUnreachable();
 }
 
-// Other programs' windows are the window manager's; the host closes none of them.
-void SystemServices::closeOtherWindows() {}
+void SystemServices::closeOtherWindows() {
+    if (!platform::ui::DesktopSession::closeOtherWindows())
+        tellWindowsUnreachable();
+}
+
+// Said once: the user chose a command that could only do part of its work here.
+void SystemServices::tellWindowsUnreachable() {
+    if (m_toldWindowsUnreachable)
+        return;
+    m_toldWindowsUnreachable = true;
+    qWarning().noquote() << QStringLiteral(
+                                "Ardovan: other programs' windows cannot be reached on the "
+                                "\"%1\" platform; Minimize All and Exit All act on Ardovan's "
+                                "own windows only.")
+                                .arg(QGuiApplication::platformName());
+}
 
 } // namespace ardovan

@@ -5,7 +5,7 @@
 namespace ardovan {
 
 // The real desktop: links through the desktop's handler, the kernel's routing table, the
-// system manager for powering off.
+// system manager for powering off, the window manager for other programs' windows (X11 only).
 class SystemServices : public HostServices {
 public:
     bool openShellTarget(const QString& target) override;
@@ -14,6 +14,11 @@ public:
     void shutdownSystem() override;
     void minimizeAll() override;
     void closeOtherWindows() override;
+
+private:
+    void tellWindowsUnreachable();
+
+    bool m_toldWindowsUnreachable = false;
 };
 
 } // namespace ardovan

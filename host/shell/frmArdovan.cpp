@@ -205,7 +205,14 @@ void frmArdovan::shutdown(int code) {
     m_shutDown = true;
     tmrTaskAni.stop();
     NetDetect.stop();
-    delete m_tray.data();
+    // The tray may be below us on the stack (its menu is open, or its own click asked for the
+    // shutdown): the icon goes now, the object once control is back in the event loop.
+    if (fSysTray* tray = m_tray.data()) {
+        m_tray = nullptr;
+        tray->disconnect(this);
+        tray->trayIcon()->hide();
+        tray->deleteLater();
+    }
     m_instance->unregisterMessage();
     // The plug-ins' settings pages go before the plug-ins do.
     m_host.windows().closeSettings();
@@ -290,7 +297,9 @@ void frmArdovan::addPluginMenuItem(qint32 srcId, const QVariant& parameters) {
 void frmArdovan::RefreshMenus() {
     if (!m_tray)
         return;
-    if (m_building) {
+    // While the menu is open the user's choice is told by its place in the item list: rebuild
+    // once the menu has closed.
+    if (m_building || m_tray->PopupMenuObject()->openMenu()) {
         m_rebuildPending = true;
         return;
     }
@@ -472,8 +481,13 @@ void frmArdovan::m_frmSysTray_MenuClick(int index, const QString& key, qint32 id
 }
 
 void frmArdovan::m_frmSysTray_SysTrayMouseDown(int button) {
-    if (button == 2 && m_tray)
-        m_tray->ShowMenu(0, -MenuHeightPixels - 20);
+    if (button != 2 || !m_tray)
+        return;
+    m_tray->ShowMenu(0, -MenuHeightPixels - 20);
+    if (m_rebuildPending && !m_building) {
+        m_rebuildPending = false;
+        RefreshMenus();
+    }
 }
 
 void frmArdovan::m_frmSysTray_SysTrayDoubleClick(int button) {

@@ -21,11 +21,10 @@ const QString ActionPrefix = QStringLiteral("$ACTION ");
 const QString PmPrefix = QStringLiteral("$PM ");
 const QChar ColorCode(3);
 
-// IRC colour pairs of the start routine's chat colours: own text 16/2, private text 3/2,
-// action 8/2, each less 2.
-const QString OwnColors = QStringLiteral("14,0");
-const QString PartnerColors = QStringLiteral("1,0");
-const QString ActionColors = QStringLiteral("6,0");
+// The IRC colour pair ("text,back") of a pair of chat colours (ColorByte, IRC colour + 2).
+QString ircColors(quint8 text, quint8 back) {
+    return QString::number(int(text) - 2) + QLatin1Char(',') + QString::number(int(back) - 2);
+}
 
 const QColor EditableBack(0xEA, 0xF2, 0xF9);
 const QColor LockedBack(0xAF, 0xB5, 0xF3);
@@ -179,8 +178,9 @@ void plg_Encrypt::onSend(const QString& text, QString& Data) {
         }
         requests << QStringLiteral("IRC|") + PmPrefix + cipher;
     }
-    raise(QStringLiteral("MSG|[") + m_myNick() + QLatin1Char(']') + ColorCode + OwnColors +
-          QLatin1Char(' ') + text);
+    const modDeclerations& g = m_context.globals();
+    raise(QStringLiteral("MSG|[") + m_myNick() + QLatin1Char(']') + ColorCode +
+          ircColors(g.OwnTextColor, g.OwnBackColor) + QLatin1Char(' ') + text);
     for (const QString& request : std::as_const(requests))
         raise(request);
 }
@@ -196,13 +196,14 @@ void plg_Encrypt::onIncoming(const QString& request) {
         raise(QStringLiteral("MSG|") + noticeLine(Partner));
         return;
     }
+    const modDeclerations& g = m_context.globals();
     if (plain.startsWith(ActionPrefix)) {
-        raise(QStringLiteral("MSG|") + ColorCode + ActionColors + QStringLiteral("* ") + Partner +
-              QLatin1Char(' ') + plain.mid(ActionPrefix.size()));
+        raise(QStringLiteral("MSG|") + ColorCode + ircColors(g.ActionTextColor, g.ActionBackColor) +
+              QStringLiteral("* ") + Partner + QLatin1Char(' ') + plain.mid(ActionPrefix.size()));
         return;
     }
-    raise(QStringLiteral("MSG|[") + Partner + QLatin1Char(']') + ColorCode + PartnerColors +
-          QLatin1Char(' ') + plain);
+    raise(QStringLiteral("MSG|[") + Partner + QLatin1Char(']') + ColorCode +
+          ircColors(g.PMTextColor, g.PMBackColor) + QLatin1Char(' ') + plain);
 }
 
 void plg_Encrypt::applyLock() {

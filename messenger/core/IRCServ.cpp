@@ -82,6 +82,21 @@ qint32 winsockNumber(QAbstractSocket::SocketError error) {
     }
 }
 
+// A field of a record handed to the owner. Topics, real names and away texts are anyone's
+// text: the record's separator inside one would add a field and shift the ones after it.
+QString recordField(QString text, QChar separator) {
+    text.remove(separator);
+    return text;
+}
+
+QString recordOf(const QStringList& fields) {
+    const QChar separator(5);
+    QStringList clean;
+    for (const QString& f : fields)
+        clean << recordField(f, separator);
+    return clean.join(separator);
+}
+
 const char* const WhoisTemplate[] = {"{NICK}",     "{HOST}", "{REAL}",   "{CHANS}",  "{SERVER}",
                                      "{AWAYDESC}", "{IDLE}", "{SIGNON}", "{ISADMIN}"};
 
@@ -384,8 +399,10 @@ void IRCServ::tmrRetry_Timer() {
     trapped("tmrRetry_Timer", [&] { emit AutoRetryConnection(Cancel); });
     if (Cancel)
         return;
-    openSocket(QStringLiteral("tmrRetry_Timer"));
+    // Stopped before the attempt: an attempt that fails at once (no route while offline) re-arms
+    // the timer from inside the opening, and that must stay armed.
     m_tmrRetry->stop();
+    openSocket(QStringLiteral("tmrRetry_Timer"));
 }
 
 // ---- reception ----
@@ -416,7 +433,7 @@ QStringList IRCServ::splitReply(const QString& buffer, const QString& separator)
 }
 
 void IRCServ::replacePlaceholder(const QString& placeholder, const QString& value) {
-    m_replyBuffer.replace(placeholder, value);
+    m_replyBuffer.replace(placeholder, recordField(value, QChar(1)));
 }
 
 void IRCServ::handleNumeric(const IRCLine& l) {
@@ -500,7 +517,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     case 322:
         if (!m_replyBuffer.isEmpty())
             m_replyBuffer += CrLf;
-        m_replyBuffer += QStringList{p1, l.param(2), l.Tailing}.join(QChar(5));
+        m_replyBuffer += recordOf({p1, l.param(2), l.Tailing});
         break;
     case 323: {
         const QStringList channels = splitReply(m_replyBuffer, CrLf);
@@ -515,8 +532,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
         const QString hops = space < 0 ? l.Tailing : l.Tailing.left(space);
         const QString real = space < 0 ? QString() : l.Tailing.mid(space + 1);
         m_replyBuffer +=
-            QStringList{p1, l.param(2), l.param(3), l.param(4), l.param(5), l.param(6), hops, real}
-                .join(QChar(5));
+            recordOf({p1, l.param(2), l.param(3), l.param(4), l.param(5), l.param(6), hops, real});
         break;
     }
     case 353:

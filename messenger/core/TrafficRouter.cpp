@@ -135,12 +135,18 @@ void TrafficRouter::IRCServ1_PMSpecialTextArrived(const QString& Nickname, const
                             Command == QLatin1String("IP"));
         const bool awaitedAddress =
             Command == QLatin1String("GIP") && Text != QLatin1String("-") && wait.awaits(Nickname);
+        // Another messenger's busy or ignore answer gets none back: two busy members, or two
+        // that ignore each other, would otherwise send them to each other for ever.
+        const QString ctcpLine = Command + QLatin1Char(' ') + Text;
+        const bool automaticAnswer = ctcpLine == busyAnswer() || ctcpLine == ignoreAnswer();
         if (busy() && !serviceReply && !awaitedAddress) {
-            m_irc.SendText(Nickname, busyAnswer(), true);
+            if (!automaticAnswer)
+                m_irc.SendText(Nickname, busyAnswer(), true);
             return;
         }
         if (ignored(Nickname)) {
-            m_irc.SendText(Nickname, ignoreAnswer(), true);
+            if (!automaticAnswer)
+                m_irc.SendText(Nickname, ignoreAnswer(), true);
             return;
         }
         const QString reply = ClientCTCP(Command, Text, m_irc.Nickname());

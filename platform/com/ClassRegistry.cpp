@@ -72,7 +72,8 @@ QStringList ClassRegistry::classesOf(const QString& libraryPath, QString* error)
         return ids;
     }
     // QPluginLoader reads the metadata section from the file; nothing of the library runs.
-    QPluginLoader loader(libraryPath);
+    // A relative name would be looked up on the library path, not here: make it absolute.
+    QPluginLoader loader(QFileInfo(libraryPath).absoluteFilePath());
     const QJsonObject meta = loader.metaData();
     if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(ArdovanComponentFactory_iid)) {
         if (error)

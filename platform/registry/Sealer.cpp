@@ -21,13 +21,16 @@ bool loadKey(unsigned char (&key)[crypto_secretbox_KEYBYTES])
         return false;
     const QString path = Sealer::keyFile();
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
+    if (f.exists()) {
+        // A key that is there but cannot be read is never replaced: a new one would make every
+        // value sealed under the old key unreadable for good.
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
         const QByteArray k = f.readAll();
-        if (k.size() == int(crypto_secretbox_KEYBYTES)) {
-            memcpy(key, k.constData(), crypto_secretbox_KEYBYTES);
-            return true;
-        }
-        f.close();
+        if (k.size() != int(crypto_secretbox_KEYBYTES))
+            return false;
+        memcpy(key, k.constData(), crypto_secretbox_KEYBYTES);
+        return true;
     }
     if (!paths::ensureDir(paths::configDir()))
         return false;

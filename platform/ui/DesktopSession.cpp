@@ -1,6 +1,7 @@
 #include "platform/ui/DesktopSession.h"
 
 #include "platform/ui/ShellOpen.h"
+#include "platform/ui/X11Desktop.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::ui {
 
@@ -48,6 +50,38 @@ void DesktopSession::minimizeOwnWindows() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->isMinimized() && !w->geometry().isEmpty())
             w->showMinimized();
+}
+
+namespace {
+
+// Our windows as the X server knows them, for those that carry no process id. Only windows
+// that already have a native handle: asking for an id would create one.
+QList<quint64> ownNativeWindows() {
+    QList<quint64> ids;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle())
+            ids << quint64(w->winId());
+    return ids;
+}
+
+} // namespace
+
+bool DesktopSession::minimizeAllWindows() {
+    if (_XDisplay* display = X11Desktop::qtDisplay()) {
+        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows()).minimizeAll();
+        return true;
+    }
+    minimizeOwnWindows();
+    return false;
+}
+
+bool DesktopSession::closeOtherWindows() {
+    if (_XDisplay* display = X11Desktop::qtDisplay()) {
+        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows())
+            .closeOtherWindows();
+        return true;
+    }
+    return false;
 }
 
 } // namespace platform::ui

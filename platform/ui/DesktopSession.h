@@ -17,6 +17,12 @@ public:
     static bool powerOff();
     // Minimises this program's visible top-level windows.
     static void minimizeOwnWindows();
+    // Minimises every visible top-level window of the desktop, ours included. False when other
+    // programs' windows cannot be reached on this platform: then only ours were minimised.
+    static bool minimizeAllWindows();
+    // Asks every visible top-level window of another program to close, without waiting. False
+    // when they cannot be reached on this platform.
+    static bool closeOtherWindows();
 };
 
 } // namespace platform::ui

@@ -180,7 +180,11 @@ int PopupMenu::popup(const QPoint& at) {
     std::unique_ptr<SideStripMenu> menu(build());
     m_open = menu.get();
     Q_EMIT aboutToPopup(menu.get());
+    QPointer<PopupMenu> self(this);
     QAction* chosen = menu->exec(at);
+    // Whoever owns us may have gone while the menu was open (the program shutting down).
+    if (!self)
+        return 0;
     m_open.clear();
     return indexOf(chosen);
 }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform::ui {
 
@@ -92,16 +93,32 @@ PromptAnswer fromButton(int b)
     }
 }
 
+// The answer that commits to nothing: a box's "safe" button.
+PromptAnswer safeAnswer(const PromptRequest& r)
+{
+    if (r.kind == PromptKind::Message && r.buttons == PromptButtons::Ok)
+        return PromptAnswer::Ok;
+    return r.buttons == PromptButtons::AbortRetryIgnore ? PromptAnswer::Abort
+           : r.buttons == PromptButtons::YesNo || r.buttons == PromptButtons::YesNoCancel
+               ? PromptAnswer::No
+               : PromptAnswer::Cancel;
+}
+
 PromptReply showReal(const PromptRequest& r)
 {
     PromptReply reply;
     switch (r.kind) {
     case PromptKind::Message: {
-        QMessageBox box(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
-        box.setTextFormat(Qt::PlainText);
+        // On the heap: a parent that goes while the box is open (the program shutting down)
+        // takes the box with it, and the answer is then the safe one.
+        QPointer<QMessageBox> box =
+            new QMessageBox(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
+        box->setTextFormat(Qt::PlainText);
         if (r.defaultAnswer)
-            box.setDefaultButton(toButton(*r.defaultAnswer));
-        reply.answer = fromButton(box.exec());
+            box->setDefaultButton(toButton(*r.defaultAnswer));
+        const int button = box->exec();
+        reply.answer = box ? fromButton(button) : safeAnswer(r);
+        delete box.data();
         break;
     }
     case PromptKind::Input: {
@@ -133,13 +150,7 @@ PromptReply Prompts::ask(const PromptRequest& request)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No windows to show them in (a console tool): the safe answer is the first button.
         PromptReply reply;
-        reply.answer = request.buttons == PromptButtons::AbortRetryIgnore ? PromptAnswer::Abort
-                       : request.buttons == PromptButtons::YesNo ||
-                               request.buttons == PromptButtons::YesNoCancel
-                           ? PromptAnswer::No
-                           : PromptAnswer::Cancel;
-        if (request.kind == PromptKind::Message && request.buttons == PromptButtons::Ok)
-            reply.answer = PromptAnswer::Ok;
+        reply.answer = safeAnswer(request);
         return reply;
     }
     return showReal(request);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,9 +81,12 @@ void ToastPopup::paintEvent(QPaintEvent*) {
 void ToastPopup::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
+    // Whoever hears the click may run a modal loop in which our time runs out and we go.
+    QPointer<ToastPopup> self(this);
     if (m_spec.clickable)
         Q_EMIT clicked(m_spec.key);
-    close();
+    if (self)
+        close();
 }
 
 ToastManager::ToastManager(QObject* parent) : QObject(parent) {}

@@ -73,3 +73,46 @@ TEST(HostProcess, SingleInstanceAndShutdownByMessage) {
     ASSERT_GE(released, 0) << lines.join(QLatin1Char(',')).toStdString();
     EXPECT_LT(shutdown, released);
 }
+
+TEST(HostProcess, TheSessionsCloseRequestTakesTheShutdownRoad) {
+    // Logging out sends SIGTERM: the plug-ins still hear HubShutdown before they are released,
+    // and the instance socket and lock are given back.
+    ASSERT_TRUE(testsupport::registerTestPlugin());
+    const QString folder = platform::paths::programDir();
+    ASSERT_TRUE(platform::paths::ensureDir(folder));
+    {
+        QFile list(folder + QStringLiteral("/plugin.lst"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write("Ardovan.TestPlugin; 65536;testplugin ;Startup\r\n");
+    }
+    const QString log = folder + QStringLiteral("/testplugin.log");
+    QFile::remove(log);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ARDOVAN_TESTPLUGIN_LOG"), log);
+
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(Host, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFile::exists(ardovan::SingleInstance::socketPath()) ||
+                   host.state() != QProcess::Running;
+        },
+        20000));
+    ASSERT_EQ(host.state(), QProcess::Running);
+
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(20000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+    const QStringList lines = readLog(log);
+    const qsizetype shutdown = lines.indexOf(QStringLiteral("plugin:8:-2:-1"));
+    const qsizetype released = lines.indexOf(QStringLiteral("plugin:released:0"));
+    ASSERT_GE(shutdown, 0) << lines.join(QLatin1Char(',')).toStdString();
+    EXPECT_LT(shutdown, released);
+    EXPECT_FALSE(QFile::exists(ardovan::SingleInstance::socketPath()));
+    EXPECT_FALSE(QFile::exists(ardovan::SingleInstance::lockPath()));
+}

@@ -52,3 +52,29 @@ TEST(Sealer, SealsUnderAPrivateKeyAndPassesPlainValuesThrough)
     EXPECT_EQ(Sealer::unseal(damaged, &ok), QString());
     EXPECT_FALSE(ok);
 }
+
+TEST(Sealer, ADamagedKeyFileIsNeverReplaced)
+{
+    const QString sealed = Sealer::seal(QStringLiteral("secret"));
+    ASSERT_TRUE(Sealer::isSealed(sealed));
+    QFile key(Sealer::keyFile());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray original = key.readAll();
+    key.close();
+
+    // Cut short (a partial copy, a full disk): sealing fails instead of making a new key.
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write(original.left(5));
+    key.close();
+    EXPECT_EQ(Sealer::seal(QStringLiteral("other")), QString());
+    bool ok = true;
+    EXPECT_EQ(Sealer::unseal(sealed, &ok), QString());
+    EXPECT_FALSE(ok);
+
+    // Put back, the old values open again.
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write(original);
+    key.close();
+    EXPECT_EQ(Sealer::unseal(sealed, &ok), QStringLiteral("secret"));
+    EXPECT_TRUE(ok);
+}

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 
 using ardovan::frmArdovan;
@@ -214,4 +215,26 @@ TEST(AboutBox, SystemInfoStartsAKnownProgramOrSaysItIsUnavailable) {
         about->close();
     }
     qputenv("PATH", path);
+}
+
+TEST(Popups, APopupWhoseTimeRunsOutWhileItsClickIsHandledGoesQuietly) {
+    // The plug-in answers the click with a modal box and the user takes longer than the popup's
+    // display time: the popup closes meanwhile, and the click that is still being handled must
+    // not touch it afterwards.
+    PopupHost h;
+    h.t.host().setTimerScale(0.01); // 5 s become 50 ms
+    bool handled = false;
+    QObject::connect(&h.msgHost().popups(), &platform::ui::ToastManager::clicked, [&] {
+        QEventLoop modal;
+        QTimer::singleShot(500, &modal, &QEventLoop::quit);
+        modal.exec();
+        handled = true;
+    });
+    h.msgHost().Display(QStringLiteral("t"), QStringLiteral("c"), 0, QPixmap(),
+                        QStringLiteral("3|k"), 0, true, false);
+    ASSERT_EQ(h.popups().size(), 1);
+    QPointer<platform::ui::ToastPopup> popup = h.popups().first();
+    QTest::mousePress(popup.data(), Qt::LeftButton);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace ardovan;
@@ -281,4 +283,48 @@ TEST_F(SettingsWindow, TreeClickShowsTheFrameOfTheKey) {
     EXPECT_EQ(window->visibleFrame(), 2);
     Q_EMIT window->TreeView1()->itemClicked(window->TreeView1()->topLevelItem(0)->child(1), 0);
     EXPECT_EQ(window->visibleFrame(), 0);
+}
+
+TEST_F(SettingsWindow, ClosingUnderTheOpenPortDialogOrItsWarningBoxCancelsThem) {
+    // The host shuts down (and closes the settings window) while the port dialog or its warning
+    // box is open: they go with the window, and the edit counts as cancelled.
+    frmSettings::showOrRaise(window, host);
+    QTimer::singleShot(0, window, [this] {
+        ASSERT_NE(qobject_cast<frmPortModify*>(QApplication::activeModalWidget()), nullptr);
+        frmSettings::closeNow(window);
+    });
+    window->AddPort();
+    EXPECT_TRUE(window.isNull());
+
+    frmSettings::showOrRaise(window, host);
+    testsupport::PromptRecorder outer;
+    platform::ui::Prompts::setHandler([this](const platform::ui::PromptRequest&) {
+        frmSettings::closeNow(window);
+        return platform::ui::PromptReply{};
+    });
+    QTimer::singleShot(0, window, [] {
+        auto* dialog = qobject_cast<frmPortModify*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Text1()->setText(QStringLiteral("abc"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    window->AddPort();
+    EXPECT_TRUE(window.isNull());
+
+    // Apply's error box about the autostart entry, likewise.
+    const QString blocker =
+        QDir::cleanPath(qEnvironmentVariable("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
+    writeText(blocker, "not a folder");
+    bool closeOnError = false;
+    platform::ui::Prompts::setHandler([&](const platform::ui::PromptRequest&) {
+        if (closeOnError)
+            frmSettings::closeNow(window);
+        return platform::ui::PromptReply{};
+    });
+    frmSettings::showOrRaise(window, host);
+    window->chkRun()->setChecked(true);
+    closeOnError = true;
+    window->Apply();
+    EXPECT_TRUE(window.isNull());
+    QFile::remove(blocker);
 }

@@ -1,3 +1,4 @@
+#include "host/shell/SystemServices.h"
 #include "host/shell/TrayCommands.h"
 #include "host/shell/fSysTray.h"
 #include "platform/com/Dispatch.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 using ardovan::frmArdovan;
 using testsupport::TestHost;
@@ -389,6 +391,35 @@ TEST(DesktopSession, OnlyWebAndMailTargetsAreOpened) {
     EXPECT_FALSE(DesktopSession::editionName().isEmpty());
 }
 
+// Where no X server is reached (offscreen here, Wayland), Minimize All still minimises our own
+// windows and both commands say once that other programs' windows are out of reach.
+TEST(SystemServices, WithoutX11OnlyOwnWindowsAreMinimisedAndThatIsSaidOnce) {
+    // On a real X11 desktop these commands would act on the developer's own windows.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "runs on the offscreen platform only";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg)
+                warnings << m;
+        });
+    QWidget own;
+    own.resize(200, 100);
+    own.show();
+    ardovan::SystemServices services;
+    services.minimizeAll();
+    services.closeOtherWindows();
+    services.minimizeAll();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(own.isMinimized());
+    EXPECT_TRUE(own.isVisible());
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(QLatin1String("cannot be reached")))
+        << warnings[0].toStdString();
+    EXPECT_FALSE(platform::ui::DesktopSession::closeOtherWindows());
+}
+
 TEST(RouteTable, DefaultRouteOutsideTheLoopbackMeansConfigured) {
     QTemporaryDir dir;
     auto write = [&](const char* name, const QByteArray& content) {
@@ -421,4 +452,59 @@ TEST(RouteTable, DefaultRouteOutsideTheLoopbackMeansConfigured) {
     EXPECT_FALSE(RouteTable::hasDefaultRoute(v4down, v6none));
     EXPECT_TRUE(RouteTable::hasDefaultRoute(v4local, v6default));
     EXPECT_FALSE(RouteTable::hasDefaultRoute(missing, missing));
+}
+
+TEST(TrayMenu, AShutdownWhileTheMenuIsOpenLeavesTheTrayUntilTheMenuHasClosed) {
+    // The close request arrives while the user has the menu open: the icon goes at once, but the
+    // tray and its menu object live until the open menu has returned to them.
+    TestHost t;
+    t.writePluginList("");
+    ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+    ardovan::fSysTray* tray = t.main().m_frmSysTray();
+    QPointer<QMenu> open;
+    bool goneWhileOpen = false;
+    QObject::connect(tray->PopupMenuObject(), &QObject::destroyed,
+                     [&open, &goneWhileOpen] { goneWhileOpen = !open.isNull(); });
+    QPointer<QWidget> window = tray->trayIcon()->fallbackWindow();
+    QObject::connect(tray->PopupMenuObject(), &platform::ui::PopupMenu::aboutToPopup,
+                     [&](QMenu* menu) {
+                         open = menu;
+                         QTimer::singleShot(0, menu, [&t, &window, menu] {
+                             t.main().close();
+                             EXPECT_FALSE(window->isVisible());
+                             menu->close();
+                         });
+                     });
+    QTest::mousePress(window.data(), Qt::RightButton);
+    EXPECT_EQ(t.endedWith, QList<int>{0});
+    EXPECT_EQ(t.main().m_frmSysTray(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+    EXPECT_FALSE(goneWhileOpen);
+}
+
+TEST(TrayMenu, APluginLostWhileTheMenuIsOpenDoesNotChangeWhatTheChosenItemDoes) {
+    // The plug-in fails while the user has the menu open; its items leave the menu only after
+    // the choice was made, so the chosen item still runs its own command.
+    TestHost t;
+    t.writeTestPluginList();
+    ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+    t.calls.clear();
+    ardovan::fSysTray* tray = t.main().m_frmSysTray();
+    QPointer<QObject> plugin = t.host().plugins().entry(0).Object;
+    QObject::connect(tray->PopupMenuObject(), &platform::ui::PopupMenu::aboutToPopup,
+                     [&](QMenu* menu) {
+                         QTimer::singleShot(0, menu, [&t, menu] {
+                             Q_EMIT t.host().MsgDB()->Erroreus(0, QStringLiteral("Test"));
+                             QTimer::singleShot(0, menu, [menu] {
+                                 for (QAction* a : menu->actions())
+                                     if (a->text() == QLatin1String("Lindevar's APs"))
+                                         menu->setActiveAction(a);
+                                 QTest::keyClick(menu, Qt::Key_Return);
+                             });
+                         });
+                     });
+    QTest::mousePress(tray->trayIcon()->fallbackWindow(), Qt::RightButton);
+    EXPECT_EQ(t.calls, QStringList{QStringLiteral("showAccessPoints")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.isNull(); }, 2000));
+    EXPECT_FALSE(level(tray, 0).contains(QStringLiteral("Test item")));
 }

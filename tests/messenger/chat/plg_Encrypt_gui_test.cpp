@@ -86,6 +86,23 @@ TEST_F(EncryptionAddon, OnSendsOneEncryptedRequestAndTheRightKeyReadsIt) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+TEST_F(EncryptionAddon, LinesTakeTheMessengersChatColours) {
+    switchOn(*alice, QStringLiteral("k"));
+    switchOn(*bob, QStringLiteral("k"));
+    alice->context.globals().OwnTextColor = 7;
+    alice->context.globals().OwnBackColor = 3;
+    bob->context.globals().PMTextColor = 12;
+    bob->context.globals().PMBackColor = 10;
+    bob->context.globals().ActionTextColor = 4;
+    bob->context.globals().ActionBackColor = 17;
+
+    alice->type(QStringLiteral("colours"));
+    alice->type(QStringLiteral("waves"), true);
+    EXPECT_EQ(alice->printed.first(), QStringLiteral("addon:[Alice]") + C3 + "5,1 colours");
+    EXPECT_EQ(bob->printed, (QStringList{QStringLiteral("addon:[Alice]") + C3 + "10,8 colours",
+                                         QStringLiteral("addon:") + C3 + "2,15* Alice waves"}));
+}
+
 TEST_F(EncryptionAddon, WrongKeyOrSwitchedOffShowsTheNotice) {
     switchOn(*alice, QStringLiteral("right key"));
     // Long enough that another key surely yields control characters.

@@ -158,6 +158,30 @@ TEST(TrafficRouter, PrivateCtcpByCommandSenderAndState) {
          {},
          {ctcpTo("PRIVMSG", "ArdovanServ", "INFO IP bob")}},
         {"lookup request while busy", true, "bob", "WIP", "", {}, {busyTo("bob")}},
+        // Another messenger's automatic answer is never answered: two busy members, or two
+        // that ignore each other, would send them back and forth for ever.
+        {"busy answer while busy",
+         true,
+         "bob",
+         "ACTION",
+         "is busy and doesn't want to be disturbed",
+         {},
+         {}},
+        {"ignore answer while busy", true, "bob", "ACTION", "ignores you", {}, {}},
+        {"busy answer from an ignored sender",
+         false,
+         "carol",
+         "ACTION",
+         "is busy and doesn't want to be disturbed",
+         {},
+         {}},
+        {"busy answer",
+         false,
+         "bob",
+         "ACTION",
+         "is busy and doesn't want to be disturbed",
+         {"pm bob: PMArrived:is busy and doesn't want to be disturbed|ACTION"},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "tests/support/QtPrinters.h"
 
 #include <QRegularExpression>
@@ -386,6 +389,30 @@ TEST_F(IRCServScripted, CollectsMultiLineReplies) {
     EXPECT_EQ(irc.MOTD, QStringLiteral("- There is no MOTD"));
 }
 
+// Topics, real names and away texts are anyone's text: a record's separator inside one must not
+// add a field to the record.
+TEST_F(IRCServScripted, PeerTextCannotShiftTheFieldsOfARecord) {
+    ASSERT_TRUE(login());
+    feed(QStringLiteral(":s 352 me #c ~bu 10.0.0.2 irc.s bob H :0 UL:") + Sep +
+         QStringLiteral("x"));
+    feed(":s 315 me #c :End of WHO list");
+    EXPECT_EQ(
+        rec.last("WHORespond").list,
+        (QStringList{
+            QStringList{"#c", "~bu", "10.0.0.2", "irc.s", "bob", "H", "0", "UL:x"}.join(Sep)}));
+
+    feed(QStringLiteral(":s 322 me #c 2 :a") + Sep + QStringLiteral("b"));
+    feed(":s 323 me :End of LIST");
+    EXPECT_EQ(rec.last("ChannelListReply").list,
+              (QStringList{QStringList{"#c", "2", "ab"}.join(Sep)}));
+
+    feed(QStringLiteral(":s 311 me bob ~bu 10.0.0.2 * :UL:") + Ctcp + QStringLiteral("x"));
+    feed(QStringLiteral(":s 301 me bob :g") + Ctcp + QStringLiteral("one"));
+    feed(":s 318 me bob :End of WHOIS list");
+    EXPECT_EQ(rec.last("WhoisReply").list, (QStringList{"~bu", "10.0.0.2", "UL:x", "-", "-", "gone",
+                                                        "0", "0", "is a Normal User"}));
+}
+
 TEST_F(IRCServScripted, SplitLinesAndBareLineEnds) {
     ASSERT_TRUE(login());
     rec.clear();
@@ -538,6 +565,46 @@ TEST_F(IRCServScripted, RefusedConnectionIsASocketErrorAndRetriedWhileAsked) {
     ASSERT_TRUE(server.listen());
     ASSERT_TRUE(server.waitForConnection(1));
     EXPECT_FALSE(server.waitForLine(QStringLiteral("^NICK me$")).isNull());
+}
+
+// A connection attempt can fail at once, inside the call that opens the socket (no route while
+// the machine is offline; here: no file descriptor left). That failure must re-arm the retry
+// like a late one does, or the messenger never tries again once the network is back.
+TEST_F(IRCServScripted, AnAttemptThatFailsAtOnceIsRetriedAgain) {
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool starved = false;
+    const auto restore = [&] {
+        if (starved)
+            setrlimit(RLIMIT_NOFILE, &saved);
+        starved = false;
+    };
+    // The first retry tick opens the socket with no descriptor to spare: socket() fails at once.
+    QObject::connect(&irc, &IRCServ::AutoRetryConnection, [&](bool&) {
+        if (rec.count(QStringLiteral("AutoRetryConnection")) != 1)
+            return;
+        const int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        struct rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        starved = true;
+    });
+    QObject::connect(&irc, &IRCServ::SocketError, [&](qint32, const QString&) { restore(); });
+
+    irc.Retry = true;
+    ASSERT_TRUE(connectOnly());
+    rec.clear();
+    irc.Disconnect(QString());
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("SocketError")));
+    restore();
+    EXPECT_EQ(rec.names(), (QStringList{"SocketDisconnect", "AutoRetryConnection", "SocketError",
+                                        "SocketDisconnect"}));
+    EXPECT_TRUE(irc.isTimerActive(Timer::Retry));
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("AutoRetryConnection"), 2));
+    ASSERT_TRUE(server.waitForConnection(2));
+    EXPECT_EQ(rec.count(QStringLiteral("SocketConnect")), 1);
 }
 
 TEST_F(IRCServScripted, NewConnectionStartsWithEmptyReceiveAndReplyBuffers) {

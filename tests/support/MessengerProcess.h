@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A messenger in a process of its own (the telvora_driver program) with a home of its own: every
+// run-time folder lies in a temporary folder of this object. Commands go in one at a time; each
+// waits for the driver's answer while this process's event loop runs (so servers and relays of
+// the test keep working). Every wait has a bound; the process is killed when the object goes.
+class MessengerProcess : public QObject {
+    Q_OBJECT
+public:
+    explicit MessengerProcess(const QString& nick, QObject* parent = nullptr);
+    ~MessengerProcess() override;
+
+    QString nick() const { return m_nick; }
+    QString home() const { return m_home.path(); }
+
+    // Starts the driver against an IRC server on loopback and waits for its login.
+    bool start(const QString& host, quint16 port, int timeoutMs = 30000);
+    // Sends one command line and waits for "ok VERB" (true) or "fail VERB ..." (false).
+    bool command(const QString& line, int timeoutMs = 30000);
+    // The lines the window showed at the last "show".
+    QStringList shownLines() const;
+    // Every line the driver wrote so far.
+    const QStringList& output() const { return m_output; }
+    // Lines of prompts the messenger raised.
+    QStringList prompts() const;
+    // "quit", then waits for the process to end; true when it ended by itself with code 0.
+    bool quit(int timeoutMs = 30000);
+
+private:
+    void readOutput();
+    bool waitForAnswer(const QString& verb, int from, int timeoutMs);
+
+    QString m_nick;
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_output;
+    qsizetype m_showStart = -1;
+    qsizetype m_showEnd = -1;
+};
+
+} // namespace testsupport

@@ -1,0 +1,69 @@
+#include "tests/support/XvfbServer.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int StartTimeoutMs = 15000;
+
+} // namespace
+
+QString XvfbServer::program() {
+    return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+}
+
+XvfbServer::XvfbServer() : m_process(std::make_unique<QProcess>()) {
+    const QString xvfb = program();
+    if (xvfb.isEmpty()) {
+        m_error = QStringLiteral("Xvfb is not installed");
+        return;
+    }
+    // -displayfd: the server takes the first free display number and writes it to standard
+    // output once it accepts connections. -noreset keeps the root's properties when the last
+    // client leaves.
+    m_process->setProgram(xvfb);
+    m_process->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                             QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    m_process->start();
+    if (!m_process->waitForStarted(StartTimeoutMs)) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_process->errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!m_process->canReadLine() && m_process->state() == QProcess::Running &&
+           !deadline.hasExpired())
+        m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    const QByteArray number = m_process->readLine().trimmed();
+    bool ok = false;
+    number.toInt(&ok);
+    if (!ok) {
+        m_error = QStringLiteral("Xvfb gave no display: ") +
+                  QString::fromLocal8Bit(m_process->readAllStandardError());
+        m_process->kill();
+        m_process->waitForFinished(StartTimeoutMs);
+        return;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(number);
+}
+
+XvfbServer::~XvfbServer() {
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool XvfbServer::isRunning() const {
+    return !m_display.isEmpty() && m_process->state() == QProcess::Running;
+}
+
+} // namespace testsupport

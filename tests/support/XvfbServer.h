@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+
+namespace testsupport {
+
+// A private Xvfb (800x600x24) on a display number the server picks itself among the free ones,
+// so tests running side by side never meet. Started by the constructor, ended by the destructor.
+class XvfbServer {
+public:
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Where Xvfb is installed; empty when it is not.
+    static QString program();
+
+    bool isRunning() const;
+    // The display name to connect to (":3").
+    QString display() const { return m_display; }
+    // Why the start failed, with the server's own output.
+    QString errorString() const { return m_error; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_display;
+    QString m_error;
+};
+
+} // namespace testsupport

@@ -1,0 +1,222 @@
+#include "tests/support/driver/MessengerDriver.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "messenger/chat/Container.h"
+#include "messenger/chat/IRCWin.h"
+#include "messenger/chat/frmPM.h"
+#include "messenger/chat/modWinManager.h"
+#include "messenger/chat/plg_Encrypt.h"
+#include "messenger/core/Connect.h"
+#include "messenger/core/Form1.h"
+#include "messenger/core/IRCServ.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/ServerList.h"
+#include "platform/hub/Hub.h"
+#include "platform/hub/HubProtocol.h"
+#include "platform/ui/RichTextBox.h"
+
+namespace testsupport {
+
+namespace hub = platform::hub;
+using namespace telvora;
+
+namespace {
+
+constexpr qint32 PluginId = 0;
+
+} // namespace
+
+MessengerDriver::MessengerDriver(const Options& options, std::function<void(const QString&)> say,
+                                 QObject* parent)
+    : QObject(parent), m_options(options), m_say(std::move(say)) {
+    m_poll.setInterval(10);
+}
+
+MessengerDriver::~MessengerDriver() {
+    m_poll.stop();
+    if (m_context)
+        frmPM::unloadAll(*m_context);
+    m_entry.reset();
+}
+
+void MessengerDriver::start() {
+    m_context = std::make_shared<MessengerContext>();
+    m_context->setTimerScale(m_options.timerScale);
+    // The member's settings, as the settings page keeps them.
+    ServerList list;
+    ServerEntry entry;
+    entry.Host = m_options.host;
+    entry.Port = m_options.port;
+    entry.SysChannel = QStringLiteral("#corvane");
+    list.entries = {entry};
+    list.save(m_context->settings());
+    m_context->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                       m_options.nick);
+
+    // The host's part: a hub of its own, the entry object with a new hub and its index, then
+    // the menu request that starts the messenger.
+    m_core = new platform::Hub(this);
+    m_core->setAddress(hub::HubAddressCore);
+    m_entry = std::make_unique<Connect>(m_context);
+    auto* own = new platform::Hub(m_entry.get());
+    own->setAddress(PluginId);
+    m_entry->Init(own, PluginId);
+    m_core->broadcast(hub::HubMenuRequest, hub::HubAddressCore, hub::HubAddressAll,
+                      QStringLiteral("Core"));
+
+    waitFor(
+        [this] {
+            Form1* main = m_context->mainWindow();
+            return main && main->IRCServ1().LogedIn;
+        },
+        [this](bool loggedIn) {
+            if (!loggedIn) {
+                m_say(QStringLiteral("fail login"));
+                Q_EMIT finished(1);
+                return;
+            }
+            m_say(QStringLiteral("ready"));
+            m_busy = false;
+            next();
+        });
+}
+
+void MessengerDriver::command(const QString& line) {
+    m_queue << line;
+    next();
+}
+
+void MessengerDriver::next() {
+    if (m_busy || m_quitting || m_queue.isEmpty())
+        return;
+    m_busy = true;
+    run(m_queue.takeFirst());
+}
+
+void MessengerDriver::done(const QString& verb, const QString& failure) {
+    m_say(failure.isEmpty() ? QStringLiteral("ok ") + verb
+                            : QStringLiteral("fail ") + verb + QLatin1Char(' ') + failure);
+    m_busy = false;
+    // Not nested in the command that just ended.
+    QTimer::singleShot(0, this, [this] { next(); });
+}
+
+void MessengerDriver::run(const QString& line) {
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString args = line.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("open")) {
+        open(args);
+    } else if (verb == QLatin1String("say") || verb == QLatin1String("act")) {
+        if (!window())
+            return done(verb, QStringLiteral("no window"));
+        type(args, verb == QLatin1String("act"));
+        done(verb);
+    } else if (verb == QLatin1String("await")) {
+        waitFor(
+            [this, args] {
+                const frmPM* w = window();
+                return w && w->IRCWin1()->view()->toPlainText().contains(args);
+            },
+            [this](bool seen) {
+                done(QStringLiteral("await"), seen ? QString() : QStringLiteral("not shown"));
+            });
+    } else if (verb == QLatin1String("show")) {
+        show();
+    } else if (verb == QLatin1String("quit")) {
+        quit();
+    } else {
+        done(verb, QStringLiteral("unknown command"));
+    }
+}
+
+void MessengerDriver::open(const QString& args) {
+    const QString verb = QStringLiteral("open");
+    m_partner = args.section(QLatin1Char(' '), 0, 0);
+    const QString key = args.section(QLatin1Char(' '), 1);
+    if (m_partner.isEmpty() || key.isEmpty())
+        return done(verb, QStringLiteral("needs a nick and a key"));
+    // The users panel's way into a private window.
+    m_context->winManager().StartPM(m_partner);
+    plg_Encrypt* encrypt = addon();
+    if (!encrypt)
+        return done(verb, QStringLiteral("no encryption add-on"));
+    auto* keyBox = encrypt->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    auto* toggle = encrypt->findChild<QLabel*>(QStringLiteral("Label1"));
+    if (!keyBox || !toggle)
+        return done(verb, QStringLiteral("add-on without its controls"));
+    keyBox->setFocus();
+    keyBox->selectAll();
+    keyBox->insert(key);
+    if (!encrypt->isOn())
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    done(verb, encrypt->isOn() ? QString() : QStringLiteral("encryption stayed off"));
+}
+
+void MessengerDriver::type(const QString& text, bool action) {
+    QLineEdit* box = window()->Text1();
+    box->setFocus();
+    box->insert(text);
+    QTest::keyClick(box, Qt::Key_Return, action ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+void MessengerDriver::show() {
+    if (const frmPM* w = window()) {
+        QString text = w->IRCWin1()->view()->toPlainText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            m_say(QStringLiteral("line: ") + line);
+    }
+    done(QStringLiteral("show"));
+}
+
+void MessengerDriver::quit() {
+    m_quitting = true;
+    m_poll.stop();
+    // The host's shutdown: the messenger leaves the server and unloads its windows.
+    m_core->broadcast(hub::HubShutdown, hub::HubAddressCore, hub::HubAddressAll,
+                      QStringLiteral("Core"));
+    frmPM::unloadAll(*m_context);
+    m_say(QStringLiteral("ok quit"));
+    Q_EMIT finished(0);
+}
+
+void MessengerDriver::waitFor(std::function<bool()> ready, std::function<void(bool)> then) {
+    if (ready())
+        return then(true);
+    const QDeadlineTimer deadline(m_options.waitMs);
+    m_poll.disconnect();
+    connect(&m_poll, &QTimer::timeout, this, [this, ready, then, deadline] {
+        const bool seen = ready();
+        if (!seen && !deadline.hasExpired())
+            return;
+        m_poll.stop();
+        m_poll.disconnect();
+        then(seen);
+    });
+    m_poll.start();
+}
+
+frmPM* MessengerDriver::window() const {
+    if (!m_context || m_partner.isEmpty())
+        return nullptr;
+    modWinManager& table = m_context->winManager();
+    const int slot = table.findPM(m_partner);
+    return slot < 0 ? nullptr : dynamic_cast<frmPM*>(table.PMWindows(slot));
+}
+
+plg_Encrypt* MessengerDriver::addon() const {
+    const frmPM* w = window();
+    if (!w)
+        return nullptr;
+    for (const Container* panel : w->plugins())
+        if (auto* encrypt = qobject_cast<plg_Encrypt*>(panel->client()))
+            return encrypt;
+    return nullptr;
+}
+
+} // namespace testsupport

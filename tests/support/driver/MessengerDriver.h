@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace platform {
+class Hub;
+}
+
+namespace telvora {
+class Connect;
+class MessengerContext;
+class frmPM;
+class plg_Encrypt;
+} // namespace telvora
+
+namespace testsupport {
+
+// One messenger as the host starts it (entry object, hub, menu request, start routine, main
+// window, private windows with their add-ons), driven by text commands, one at a time:
+//   open NICK KEY   open the private window to NICK, type KEY into its encryption add-on and
+//                   switch encryption on
+//   say TEXT        type TEXT into that window and press Enter
+//   act TEXT        the same as an action (Ctrl+Enter)
+//   await TEXT      wait until that window shows TEXT
+//   show            print every line the window shows ("line: ...")
+//   quit            shut the messenger down as the host does and end
+// Each command is answered with "ok COMMAND" or "fail COMMAND reason". After start-up it says
+// "ready" once logged in. Every prompt the messenger raises is printed ("prompt: ...") and
+// answered with its safe choice. Every wait has a bound.
+class MessengerDriver : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString host;
+        quint16 port = 0;
+        QString nick;
+        // The messenger's timers run at this multiple of their length.
+        double timerScale = 1.0;
+        // Bound of every wait.
+        int waitMs = 20000;
+    };
+
+    MessengerDriver(const Options& options, std::function<void(const QString&)> say,
+                    QObject* parent = nullptr);
+    ~MessengerDriver() override;
+
+    void start();
+    // Queues one command line; commands run in order, each after the one before has ended.
+    void command(const QString& line);
+
+Q_SIGNALS:
+    void finished(int exitCode);
+
+private:
+    void next();
+    void done(const QString& verb, const QString& failure = {});
+    void run(const QString& line);
+    void open(const QString& args);
+    void type(const QString& text, bool action);
+    void show();
+    void quit();
+    // Polls `ready` until true or the bound, then calls `then` with the outcome.
+    void waitFor(std::function<bool()> ready, std::function<void(bool)> then);
+
+    telvora::frmPM* window() const;
+    telvora::plg_Encrypt* addon() const;
+
+    Options m_options;
+    std::function<void(const QString&)> m_say;
+    std::shared_ptr<telvora::MessengerContext> m_context;
+    std::unique_ptr<telvora::Connect> m_entry;
+    platform::Hub* m_core = nullptr;
+    QString m_partner;
+    QStringList m_queue;
+    bool m_busy = true;
+    bool m_quitting = false;
+    QTimer m_poll;
+};
+
+} // namespace testsupport
