@@ -1,6 +1,7 @@
 #include "platform/ui/DesktopSession.h"
 
 #include "platform/ui/ShellOpen.h"
+#include "platform/ui/TrayIcon.h"
 #include "platform/ui/X11Desktop.h"
 
 #include <QApplication>
@@ -47,9 +48,14 @@ bool DesktopSession::powerOff() {
 }
 
 void DesktopSession::minimizeOwnWindows() {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // The tray's stand-in takes the place of the notification icon, which is no window:
+        // minimised it could no longer be reached.
+        if (qobject_cast<TrayFallbackWindow*>(w))
+            continue;
         if (w->isVisible() && !w->isMinimized() && !w->geometry().isEmpty())
             w->showMinimized();
+    }
 }
 
 namespace {
@@ -68,7 +74,14 @@ QList<quint64> ownNativeWindows() {
 
 bool DesktopSession::minimizeAllWindows() {
     if (_XDisplay* display = X11Desktop::qtDisplay()) {
-        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows()).minimizeAll();
+        // The tray's stand-in stays, as in minimizeOwnWindows().
+        QList<quint64> keep;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TrayFallbackWindow*>(w) && w->windowHandle() &&
+                w->windowHandle()->handle())
+                keep << quint64(w->winId());
+        X11Desktop(display, QCoreApplication::applicationPid(), ownNativeWindows())
+            .minimizeAll(keep);
         return true;
     }
     minimizeOwnWindows();

@@ -1,5 +1,6 @@
 #include "platform/ui/TrayIcon.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -153,6 +154,12 @@ void TrayFallbackWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 void TrayFallbackWindow::mouseMoveEvent(QMouseEvent*) {
     if (m_owner)
         Q_EMIT m_owner->mouseMove();
+}
+
+void TrayFallbackWindow::closeEvent(QCloseEvent* event) {
+    // It stands for the notification icon: closed, the program could no longer be reached.
+    // Only its tray hides it.
+    event->ignore();
 }
 
 } // namespace platform::ui

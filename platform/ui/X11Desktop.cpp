@@ -214,11 +214,11 @@ void X11Desktop::sendClientMessage(unsigned long target, unsigned long window, u
     XSendEvent(m_display, target, False, mask, &event);
 }
 
-int X11Desktop::minimizeAll() {
+int X11Desktop::minimizeAll(const QList<quint64>& keep) {
     ErrorTrap trap(m_display);
     int asked = 0;
     for (quint64 w : topLevelWindows()) {
-        if (isMinimized(w))
+        if (keep.contains(w) || isMinimized(w))
             continue;
         // The ICCCM request (WM_CHANGE_STATE to the root); the window manager does the rest.
         if (XIconifyWindow(m_display, w, DefaultScreen(m_display)))

@@ -25,9 +25,9 @@ public:
     // when one runs, else the root's viewable children. Docks and the desktop window are the
     // desktop's own and never listed.
     QList<quint64> topLevelWindows();
-    // Asks for every listed window that is not minimised yet to be minimised, ours included.
-    // Returns how many were asked.
-    int minimizeAll();
+    // Asks for every listed window that is not minimised yet to be minimised, ours included
+    // except those in `keep`. Returns how many were asked.
+    int minimizeAll(const QList<quint64>& keep = {});
     // Asks every listed window of another process to close, without waiting for it. Returns
     // how many were asked.
     int closeOtherWindows();

@@ -508,3 +508,22 @@ TEST(TrayMenu, APluginLostWhileTheMenuIsOpenDoesNotChangeWhatTheChosenItemDoes) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.isNull(); }, 2000));
     EXPECT_FALSE(level(tray, 0).contains(QStringLiteral("Test item")));
 }
+
+TEST(DesktopSession, MinimizeAllLeavesTheTrayStandInReachable) {
+    // Where the desktop has no tray the stand-in window is the only way to reach the host.
+    platform::ui::TrayIcon tray;
+    ASSERT_NE(tray.fallbackWindow(), nullptr);
+    tray.show();
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    platform::ui::DesktopSession::minimizeOwnWindows();
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(tray.fallbackWindow()->isMinimized());
+    EXPECT_TRUE(tray.fallbackWindow()->isVisible());
+    // Nor does a close request (Alt+F4 on it) take it away; only the tray hides it.
+    EXPECT_FALSE(tray.fallbackWindow()->close());
+    EXPECT_TRUE(tray.fallbackWindow()->isVisible());
+    tray.hide();
+    EXPECT_FALSE(tray.fallbackWindow()->isVisible());
+}

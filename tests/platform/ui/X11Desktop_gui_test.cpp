@@ -432,6 +432,23 @@ TEST_F(X11DesktopTest, UnderAWindowManagerAllAreMinimisedAndOthersAskedToClose) 
     }));
 }
 
+TEST_F(X11DesktopTest, WindowsToKeepAreNotMinimised) {
+    // The tray's stand-in window is the host's only way in where the desktop has no tray.
+    Helper wm(name(), "wm");
+    ASSERT_EQ(wm.first(), QStringLiteral("ready"));
+    const Window standIn = ownWindow(true, 40, 40);
+    const Window other = ownWindow(true);
+    platform::ui::X11Desktop desktop(d(), QCoreApplication::applicationPid());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return asSet(desktop.topLevelWindows()) == QSet<quint64>{standIn, other};
+    }));
+    EXPECT_EQ(desktop.minimizeAll({standIn}), 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return wmState(other) == IconicState; }));
+    sendSync(DefaultRootWindow(d()));
+    EXPECT_EQ(wm.linesUntilSync(), QStringList{QStringLiteral("iconify %1").arg(other)});
+    EXPECT_EQ(mapState(standIn), IsViewable);
+}
+
 TEST_F(X11DesktopTest, WithoutAWindowManagerWindowsThatTakeDeleteAreAskedDirectly) {
     Helper takesDelete(name(), "window");
     Helper refusesDelete(name(), "window-nodelete");
