@@ -57,8 +57,9 @@ bool modEmotions::isReadableReplacement(const QString& replacement) {
         return false;
     QString rtf = replacement;
     rtf.replace(Break, Crlf);
-    // A trailing space ends a control word the replacement may end with.
-    return reader.append(rtf + QLatin1Char(' ')) && reader.depth() == 1;
+    // A trailing space ends a control word the replacement may end with. The chat text after
+    // the replacement must still be shown: a bare picture or destination would swallow it.
+    return reader.append(rtf + QLatin1Char(' ')) && reader.depth() == 1 && reader.readingText();
 }
 
 bool modEmotions::seedDefaultFile(const QString& path) {

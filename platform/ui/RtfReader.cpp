@@ -500,11 +500,14 @@ struct RtfReader::Private {
             return;
         }
         const QImage& image = known->image;
-        // Twips at 96 dots an inch: 15 to a pixel.
-        int width = picWGoal > 0 ? picWGoal / 15 : image.width();
-        int height = picHGoal > 0 ? picHGoal / 15 : image.height();
-        width = qBound(1, width * qBound(1, picScaleX, 1000) / 100, kMaxPictureSide);
-        height = qBound(1, height * qBound(1, picScaleY, 1000) / 100, kMaxPictureSide);
+        // Twips at 96 dots an inch: 15 to a pixel. In 64 bits: a goal size near the top of the
+        // range times the scale does not fit an int.
+        const qint64 goalW = picWGoal > 0 ? picWGoal / 15 : image.width();
+        const qint64 goalH = picHGoal > 0 ? picHGoal / 15 : image.height();
+        const int width = int(
+            qBound<qint64>(1, goalW * qBound(1, picScaleX, 1000) / 100, qint64(kMaxPictureSide)));
+        const int height = int(
+            qBound<qint64>(1, goalH * qBound(1, picScaleY, 1000) / 100, qint64(kMaxPictureSide)));
         emitImage(QStringLiteral("rtfpict:") + QString::fromLatin1(hash), image, width, height);
     }
 
@@ -554,8 +557,14 @@ struct RtfReader::Private {
         const Group closing = top();
         if (closing.dest == Dest::Picture &&
             (stack.size() < 2 || stack[stack.size() - 2].dest != Dest::Picture)) {
-            stack.pop_back();
+            // Shown while its group is still open: the picture group may be the document's
+            // own, and nothing would be left to take its format from.
             finishPicture();
+            stack.pop_back();
+            if (stack.empty()) {
+                flushRun();
+                finished = true;
+            }
             return;
         }
         if (closing.dest == Dest::ColorTable && stack.size() >= 2 &&
@@ -1109,6 +1118,11 @@ qsizetype RtfReader::length() const {
 
 int RtfReader::depth() const {
     return int(d->stack.size()) + d->overflow;
+}
+
+bool RtfReader::readingText() const {
+    return !d->finished && !d->stack.empty() && d->overflow == 0 && d->skipBinary == 0 &&
+           d->stack.back().dest == Dest::Text;
 }
 
 bool RtfReader::hasPendingBreak() const {

@@ -39,6 +39,9 @@ public:
     bool hasPendingBreak() const;
     // Open groups, the document's outer group included.
     int depth() const;
+    // Whether text that came next would be shown, not dropped or read as a table, a picture or
+    // raw bytes.
+    bool readingText() const;
     // Forgets a paragraph break that waits for text (its paragraph was removed by the owner).
     void dropPendingBreak();
 

@@ -187,6 +187,30 @@ TEST(RtfReader, ShowsPngAndJpegPicturesAtTheirGoalSize) {
     const QString huge = RtfWriter::pictureGroup(wide);
     EXPECT_FALSE(r.read(doc(huge + QStringLiteral("x"))));
     EXPECT_EQ(d.toPlainText(), QStringLiteral("x"));
+
+    QByteArray pngData;
+    {
+        QBuffer b(&pngData);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "PNG");
+    }
+    const QString hex = QString::fromLatin1(pngData.toHex());
+    // A goal size whose scaled value does not fit 32 bits is held at the limit.
+    ASSERT_TRUE(r.read(doc(QStringLiteral("{\\pict\\pngblip\\picwgoal450000000\\pichgoal2147483647"
+                                          "\\picscaley1000 ") +
+                           hex + QStringLiteral("}"))));
+    EXPECT_EQ(describe(d), QStringLiteral("[img %1x%1]").arg(RtfReader::kMaxPictureSide));
+
+    // A picture that is the document's own group takes the document's format, and the
+    // document ends with it.
+    const QString whole =
+        QStringLiteral("{\\rtf1\\ansi\\fs17\\pict\\pngblip ") + hex + QStringLiteral("}");
+    ASSERT_TRUE(r.read(whole)) << r.errorString().toStdString();
+    EXPECT_EQ(describe(d), QStringLiteral("[img 16x16]"));
+    const QTextFragment picture = d.begin().begin().fragment();
+    EXPECT_DOUBLE_EQ(picture.charFormat().fontPointSize(), 8.5);
+    EXPECT_FALSE(r.read(whole + QStringLiteral("x")));
+    EXPECT_EQ(r.errorString(), QStringLiteral("text after the end of the document"));
 }
 
 TEST(RtfReader, ReadsPieceByPieceAsIfReadWhole) {

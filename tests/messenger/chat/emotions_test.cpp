@@ -36,10 +36,11 @@ TEST(modEmotions, LoadsOneEntryPerUsableLine) {
     EXPECT_EQ(t.skippedLines(), 0);
 
     // LF alone ends lines as well; broken lines are left out, the rest still loads.
+    // Replacements after which the chat text would not be shown are broken too.
     load(t, ":=:empty code\nno separator\nu:=:{unbalanced\nh:=:\\'zz\nc:=:a\x01"
-            "b\nok:=:fine\n");
+            "b\nok:=:fine\np:=:\\pict\\pngblip 00\nd:=:\\*\\x y\nr:=:\\bin9\n");
     EXPECT_EQ(t.EmotionCount(), 1);
-    EXPECT_EQ(t.skippedLines(), 5);
+    EXPECT_EQ(t.skippedLines(), 8);
     EXPECT_EQ(t.ReplaceEmotion(QStringLiteral("a b ok")), QStringLiteral(" a bfine"));
 
     // An empty file is an empty table, not a failure.
