@@ -100,8 +100,11 @@ bool PluginTable::LoadPlugins(bool installMode) {
             m_report(error, QStringLiteral("Plugin Manager"));
         return false;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
     file.close();
+    // Editors on other systems like to start a UTF-8 file with a byte-order mark.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
 
     m_overflow.clear();
     int index = 0;

@@ -1,7 +1,5 @@
 #include "platform/core/Paths.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,10 +32,14 @@ QString configDir()
 
 QString runtimeDir()
 {
-    QString dir = envPath("XDG_RUNTIME_DIR");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/ardovan-runtime-") + QString::number(getuid());
-    return dir;
+    const QString dir = envPath("XDG_RUNTIME_DIR");
+    if (!dir.isEmpty())
+        return dir;
+    // Without a session's runtime folder Qt makes (or checks) a private one of ours: owned by
+    // us and closed to everybody else, so no other user can hold our lock or socket name.
+    // When that folder is someone else's, Qt refuses it; our config folder is ours for sure.
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return fallback.isEmpty() ? configDir() + QStringLiteral("/runtime") : fallback;
 }
 
 QString programDir()

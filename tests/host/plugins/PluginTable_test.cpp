@@ -143,6 +143,14 @@ TEST_F(PluginTableTest, LoadsStartsAndSavesByteStable) {
     }
 }
 
+TEST_F(PluginTableTest, AByteOrderMarkDoesNotSpoilTheFirstEntry) {
+    writeList("\xEF\xBB\xBF" "Ardovan.TestPlugin; 7;testplugin\r\n");
+    ASSERT_TRUE(table.LoadPlugins(false));
+    ASSERT_EQ(table.PluginCount(), 1);
+    EXPECT_EQ(table.entry(0).ProgID, QStringLiteral("Ardovan.TestPlugin"));
+    EXPECT_EQ(table.entry(0).Version, 7);
+}
+
 TEST_F(PluginTableTest, InitMissingOrFailingMarksTheEntryAndKeepsTheObject) {
     writeList("Test.NoInit; 1;noinit;startup\r\nArdovan.TestPlugin; 1;tp;startup\r\n");
     ASSERT_TRUE(table.LoadPlugins(false));
