@@ -1,5 +1,7 @@
 #include "messenger/mail/PeerAddressWait.h"
 
+#include <QHostAddress>
+
 namespace telvora {
 
 PeerAddressWait::PeerAddressWait(QObject* parent) : QObject(parent) {}
@@ -18,8 +20,14 @@ bool PeerAddressWait::awaits(const QString& nick) const {
 }
 
 void PeerAddressWait::ResolveIP(const QString& ip) {
+    // The answer comes from a peer: only a plain address goes on to be connected to; anything
+    // else (a host name, a port, text) is no answer and the wait goes on to its time-out.
+    const QString address = ip.trimmed();
+    QHostAddress parsed;
+    if (address.size() > 45 || !parsed.setAddress(address) || address.contains(QLatin1Char('%')))
+        return;
     m_awaiting = false;
-    emit addressResolved(ip);
+    emit addressResolved(parsed.toString());
 }
 
 } // namespace telvora

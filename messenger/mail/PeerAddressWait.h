@@ -26,7 +26,8 @@ public:
     void endWait();
     // Whether an answer from `nick` is the one awaited (nicks compare without regard to case).
     bool awaits(const QString& nick) const;
-    // The peer's address arrived: the wait ends and the dialog gets the address.
+    // The peer's address arrived: the wait ends and the dialog gets the address. What is not an
+    // IPv4 or IPv6 address is ignored.
     void ResolveIP(const QString& ip);
 
 signals:
