@@ -1,5 +1,6 @@
 #include "platform/com/Dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -13,28 +14,37 @@ namespace {
 
 bool sameName(const QByteArray& a, const char* b) { return qstricmp(a.constData(), b) == 0; }
 
+// How well an argument fits a parameter: an exact type beats a variant parameter, which beats
+// a conversion, so that overloads get the member written for the argument's type.
+enum Fit { Exact = 0, AsVariant = 1, Converted = 2, NoFit = 3 };
+
 // Converts `in` to the parameter's type; storage keeps the value alive for the call.
-bool convertArg(const QVariant& in, QMetaType type, QVariant& storage)
+Fit convertArg(const QVariant& in, QMetaType type, QVariant& storage)
 {
     if (type.id() == QMetaType::QVariant) {
         storage = in;
-        return true;
+        return AsVariant;
     }
     if (type.flags().testFlag(QMetaType::PointerToQObject)) {
-        QObject* o = in.isValid() ? qvariant_cast<QObject*>(in) : nullptr;
+        // Only an object, or Nothing, goes into an object parameter: anything else would reach
+        // the member as a null pointer.
+        const bool nothing = !in.isValid() || in.metaType().id() == QMetaType::Nullptr;
+        if (!nothing && !in.metaType().flags().testFlag(QMetaType::PointerToQObject))
+            return NoFit;
+        QObject* o = nothing ? nullptr : qvariant_cast<QObject*>(in);
         if (o && type.metaObject() && !o->metaObject()->inherits(type.metaObject()))
-            return false;
+            return NoFit;
         storage = QVariant(type, &o);
-        return true;
+        return o ? Exact : AsVariant;
     }
     storage = in;
     if (!storage.isValid()) {
         storage = QVariant(type);
-        return true;
+        return Converted;
     }
     if (storage.metaType() == type)
-        return true;
-    return storage.convert(type);
+        return Exact;
+    return storage.convert(type) ? Converted : NoFit;
 }
 
 // The parameter's value type; a non-const reference parameter (an in-out argument) has no
@@ -65,31 +75,43 @@ CallResult call(QObject* target, const char* name, const QVariantList& args, QVa
         return r;
     }
     const QMetaObject* mo = target->metaObject();
-    for (int i = mo->methodCount() - 1; i >= 0; --i) {
-        const QMetaMethod m = mo->method(i);
-        if (m.access() != QMetaMethod::Public || m.methodType() == QMetaMethod::Signal ||
-            m.methodType() == QMetaMethod::Constructor)
+    // The best fitting member of that name and arity; among equals the most derived one.
+    QMetaMethod m;
+    Fit best = NoFit;
+    std::vector<QVariant> storage;
+    std::vector<QMetaType> types;
+    std::vector<bool> byRef;
+    for (int i = mo->methodCount() - 1; i >= 0 && best != Exact; --i) {
+        const QMetaMethod candidate = mo->method(i);
+        if (candidate.access() != QMetaMethod::Public ||
+            candidate.methodType() == QMetaMethod::Signal ||
+            candidate.methodType() == QMetaMethod::Constructor)
             continue;
-        if (!sameName(m.name(), name) || m.parameterCount() != args.size())
+        if (!sameName(candidate.name(), name) || candidate.parameterCount() != args.size())
             continue;
 
-        std::vector<QVariant> storage(size_t(args.size()));
-        std::vector<QMetaType> types(size_t(args.size()));
-        std::vector<bool> byRef(size_t(args.size()));
-        bool convertible = true;
-        for (int p = 0; p < args.size(); ++p) {
+        std::vector<QVariant> cStorage(size_t(args.size()));
+        std::vector<QMetaType> cTypes(size_t(args.size()));
+        std::vector<bool> cByRef(size_t(args.size()));
+        Fit fit = Exact;
+        for (int p = 0; p < args.size() && fit != NoFit; ++p) {
             bool ref = false;
-            types[size_t(p)] = valueType(m, p, &ref);
-            byRef[size_t(p)] = ref;
-            if (!types[size_t(p)].isValid() ||
-                !convertArg(args.at(p), types[size_t(p)], storage[size_t(p)])) {
-                convertible = false;
-                break;
-            }
+            cTypes[size_t(p)] = valueType(candidate, p, &ref);
+            cByRef[size_t(p)] = ref;
+            const Fit f = cTypes[size_t(p)].isValid()
+                              ? convertArg(args.at(p), cTypes[size_t(p)], cStorage[size_t(p)])
+                              : NoFit;
+            fit = std::max(fit, f);
         }
-        if (!convertible)
+        if (fit >= best)
             continue;
-
+        best = fit;
+        m = candidate;
+        storage = std::move(cStorage);
+        types = std::move(cTypes);
+        byRef = std::move(cByRef);
+    }
+    if (best != NoFit) {
         std::array<QGenericArgument, 10> ga{};
         for (int p = 0; p < args.size(); ++p) {
             QVariant& v = storage[size_t(p)];

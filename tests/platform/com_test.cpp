@@ -31,6 +31,18 @@ Q_SIGNALS:
     void DataBroadcast(const QString& text, int n);
 };
 
+// Overloads declared so that the later one could take the other's arguments by conversion.
+class Overloaded : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString Kind(const QString&) { return QStringLiteral("text"); }
+    Q_INVOKABLE QString Kind(int) { return QStringLiteral("number"); }
+    Q_INVOKABLE QString Kind(const QVariant&, int) { return QStringLiteral("variant"); }
+    Q_INVOKABLE QString Kind(double, int) { return QStringLiteral("double"); }
+    Q_INVOKABLE void Init(platform::Hub* hub, int id) { inited = hub->address() + id; }
+    int inited = 0;
+};
+
 } // namespace
 
 TEST(Dispatch, CallsMembersByNameAndFailsCleanlyOtherwise)
@@ -57,6 +69,38 @@ TEST(Dispatch, CallsMembersByNameAndFailsCleanlyOtherwise)
     ASSERT_TRUE(com::connectByName(&t, "DataBroadcast", [&](const QVariantList& a) { got = a; }, &t));
     Q_EMIT t.DataBroadcast(QStringLiteral("MSG|hi"), 3);
     EXPECT_EQ(got, (QVariantList{QStringLiteral("MSG|hi"), 3}));
+}
+
+TEST(Dispatch, OverloadsGetTheMemberWrittenForTheArgumentsTypes)
+{
+    Overloaded t;
+    const struct {
+        QVariantList args;
+        const char* kind;
+    } cases[] = {
+        {{QStringLiteral("12")}, "text"},
+        {{12}, "number"},
+        {{QStringLiteral("x"), 1}, "variant"},
+        {{2.5, 1}, "double"},
+        {{QStringLiteral("2.5"), 1}, "variant"},
+    };
+    for (const auto& c : cases) {
+        const auto r = com::callByName(&t, "Kind", c.args);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.value.toString(), QLatin1String(c.kind)) << c.kind;
+    }
+}
+
+TEST(Dispatch, AValueThatIsNoObjectNeverReachesAnObjectParameter)
+{
+    Overloaded t;
+    EXPECT_FALSE(com::callByName(&t, "Init", {QStringLiteral("hub"), 5}).ok);
+    EXPECT_FALSE(com::callByName(&t, "Init", {7, 5}).ok);
+    EXPECT_EQ(t.inited, 0);
+    platform::Hub h;
+    h.setAddress(10);
+    ASSERT_TRUE(com::callByName(&t, "Init", {com::objectArg(&h), 5}).ok);
+    EXPECT_EQ(t.inited, 15);
 }
 
 TEST(ClassRegistry, RegisterCreateInitAndUnregisterThroughRegsvr)
