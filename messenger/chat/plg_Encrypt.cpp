@@ -148,7 +148,8 @@ void plg_Encrypt::Broadcast(QString& Data) {
         Text1->setPalette(pal);
         Text1_Change();
     } else if (kind == QLatin1String("MSG")) {
-        if (m_on)
+        // An empty line (an empty box, or one an earlier add-on suppressed) stays unsent.
+        if (m_on && !rest.isEmpty())
             onSend(rest, Data);
     } else if (kind == QLatin1String("USR")) {
         Partner = rest;

@@ -165,6 +165,20 @@ TEST_F(EncryptionAddon, OnWithoutKeySendsNothing) {
     EXPECT_TRUE(bob->printed.isEmpty());
 }
 
+TEST_F(EncryptionAddon, AnEmptyLineStaysUnsentWhenOn) {
+    switchOn(*alice, QStringLiteral("k"));
+    switchOn(*bob, QStringLiteral("k"));
+    // Enter on an empty box, or a line an earlier add-on suppressed: nothing to encrypt.
+    alice->type(QString());
+    EXPECT_TRUE(alice->wire.isEmpty());
+    EXPECT_TRUE(alice->printed.isEmpty());
+    EXPECT_TRUE(bob->printed.isEmpty());
+    // An empty action still goes out, as it does in the clear.
+    alice->type(QString(), true);
+    ASSERT_EQ(alice->wire.size(), 1);
+    EXPECT_EQ(bob->printed, QStringList{QStringLiteral("addon:") + C3 + "6,0* Alice "});
+}
+
 TEST_F(EncryptionAddon, KeysAreStoredSealedUnderTheNickWithoutItsTag) {
     alice->notify(QStringLiteral("CON|Bob[DND]"));
     EXPECT_EQ(alice->addon->keyName(), QStringLiteral("Bob"));
