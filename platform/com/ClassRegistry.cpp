@@ -22,13 +22,30 @@ QHash<QString, ClassRegistry::LocalFactory>& locals()
 
 QString keyOf(const QString& progId) { return progId.trimmed().toLower(); }
 
-QJsonObject readTable()
+// The registered classes; *damaged tells a file that is there but cannot be read from a
+// missing one, so that a change never writes over classes it could not see.
+QJsonObject readTable(bool* damaged = nullptr)
 {
+    if (damaged)
+        *damaged = false;
     QFile f(ClassRegistry::registryFile());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    return doc.isObject() ? doc.object().value(QStringLiteral("classes")).toObject() : QJsonObject();
+    QJsonDocument doc;
+    if (f.open(QIODevice::ReadOnly))
+        doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject()) {
+        if (damaged)
+            *damaged = true;
+        return {};
+    }
+    return doc.object().value(QStringLiteral("classes")).toObject();
+}
+
+QString damagedMessage()
+{
+    return QStringLiteral("%1 cannot be read; it was left as it is")
+        .arg(ClassRegistry::registryFile());
 }
 
 bool writeTable(const QJsonObject& classes, QString* error)
@@ -101,7 +118,12 @@ RegistrationResult ClassRegistry::registerServer(const QString& libraryPath)
         r.message = error;
         return r;
     }
-    QJsonObject table = readTable();
+    bool damaged = false;
+    QJsonObject table = readTable(&damaged);
+    if (damaged) {
+        r.message = damagedMessage();
+        return r;
+    }
     const QString lib = canonical(libraryPath);
     for (const QString& id : std::as_const(r.progIds)) {
         QJsonObject entry;
@@ -121,7 +143,12 @@ RegistrationResult ClassRegistry::registerServer(const QString& libraryPath)
 RegistrationResult ClassRegistry::unregisterServer(const QString& libraryPath)
 {
     RegistrationResult r;
-    QJsonObject table = readTable();
+    bool damaged = false;
+    QJsonObject table = readTable(&damaged);
+    if (damaged) {
+        r.message = damagedMessage();
+        return r;
+    }
     const QString lib = canonical(libraryPath);
     const QString plain = QFileInfo(libraryPath).absoluteFilePath();
     for (auto it = table.begin(); it != table.end();) {

@@ -27,6 +27,19 @@ QHash<QString, std::shared_ptr<RegistryStore>>& pinned()
     return stores;
 }
 
+// Moves a file that could not be read out of the way under a name of its own, so that the next
+// write does not replace what it held.
+bool setAside(const QString& path)
+{
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 1; QFile::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged") + QString::number(n);
+    if (!QFile::rename(path, aside))
+        return false;
+    qWarning("registry: %s could not be read; kept as %s", qPrintable(path), qPrintable(aside));
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<RegistryStore> RegistryStore::open(const QString& application)
@@ -59,12 +72,19 @@ RegistryStore::RegistryStore(const QString& application, const QString& path)
 void RegistryStore::load()
 {
     m_sections.clear();
+    m_damaged = false;
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_damaged = true;
+        return;
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    if (!doc.isObject())
+    if (!doc.isObject()) {
+        m_damaged = true;
         return;
+    }
     // Stored as an array of sections so that names keep their exact spelling.
     const QJsonArray sections = doc.object().value(QStringLiteral("sections")).toArray();
     for (const QJsonValue& sv : sections) {
@@ -100,6 +120,11 @@ bool RegistryStore::save()
     QJsonObject root;
     root.insert(QStringLiteral("application"), m_application);
     root.insert(QStringLiteral("sections"), sections);
+    if (m_damaged) {
+        if (!setAside(m_path))
+            return false;
+        m_damaged = false;
+    }
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -11,7 +11,8 @@ namespace platform {
 // A per-user store of string values addressed by section and key, standing in for the
 // registry. One JSON file per application under <config>/registry/. Section and key names
 // compare without regard to case and may hold any character. Every write replaces the file
-// atomically; a failed write keeps the old file and returns false.
+// atomically; a failed write keeps the old file and returns false. A file that cannot be read
+// is kept aside (".damaged") before the first write, never overwritten.
 class RegistryStore {
 public:
     // The shared store of one application (process-wide, so every reader sees every write).
@@ -48,6 +49,7 @@ private:
     QString m_application;
     QString m_path;
     QMap<QString, Section> m_sections;   // lower-cased section -> section
+    bool m_damaged = false;              // the file is there but could not be read
 };
 
 } // namespace platform

@@ -147,6 +147,30 @@ TEST(ClassRegistry, RefusesFilesThatAreNoComponentLibraries)
     EXPECT_TRUE(ClassRegistry::createObject(QStringLiteral("No.Such.Class")) == nullptr);
 }
 
+TEST(ClassRegistry, AClassFileThatCannotBeReadIsNeverWrittenOver)
+{
+    ASSERT_TRUE(ClassRegistry::registerServer(TestPluginPath).ok);
+    QFile file(ClassRegistry::registryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const QByteArray damaged = good.left(good.size() / 2);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+
+    EXPECT_NE(QProcess::execute(Regsvr, {QStringLiteral("/s"), TestPluginPath}), 0);
+    EXPECT_NE(QProcess::execute(Regsvr, {QStringLiteral("/s"), QStringLiteral("/u"), TestPluginPath}), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    file.close();
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good);
+    file.close();
+    EXPECT_TRUE(ClassRegistry::unregisterServer(TestPluginPath).ok);
+}
+
 TEST(ClassRegistry, InitFailureIsReportedAndTheHubIsDropped)
 {
     ClassRegistry::registerLocal(QStringLiteral("Local.Thing"), [] { return new QObject; });

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using platform::RegistryStore;
 using platform::Sealer;
@@ -33,6 +34,29 @@ TEST(RegistryStore, AFailedWriteKeepsTheOldValue)
     ASSERT_TRUE(QDir().mkpath(s->filePath()));
     EXPECT_FALSE(s->write(QStringLiteral("Main"), QStringLiteral("Play Sounds"), QStringLiteral("0")));
     EXPECT_EQ(s->read(QStringLiteral("Main"), QStringLiteral("Play Sounds")), QStringLiteral("1"));
+}
+
+TEST(RegistryStore, AFileThatCannotBeReadIsKeptAsideNotOverwritten)
+{
+    const QString path = RegistryStore::open(QStringLiteral("Damaged"))->filePath();
+    RegistryStore::resetCache();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray damaged = "{\"sections\": [ {\"name\": \"Settings\", \"values\": [[\"Nick\", \"x\"]] }, ";
+    for (const QString& target : {path, path + QStringLiteral(".damaged")}) {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+
+    auto s = RegistryStore::open(QStringLiteral("Damaged"));
+    EXPECT_EQ(s->read(QStringLiteral("Settings"), QStringLiteral("Nick"), QStringLiteral("d")), QStringLiteral("d"));
+    ASSERT_TRUE(s->write(QStringLiteral("Settings"), QStringLiteral("Other"), QStringLiteral("1")));
+    QFile kept(path + QStringLiteral(".damaged1"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    RegistryStore::resetCache();
+    EXPECT_EQ(RegistryStore::open(QStringLiteral("Damaged"))->read(QStringLiteral("settings"), QStringLiteral("other")),
+              QStringLiteral("1"));
 }
 
 TEST(Sealer, SealsUnderAPrivateKeyAndPassesPlainValuesThrough)
