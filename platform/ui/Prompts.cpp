@@ -93,17 +93,6 @@ PromptAnswer fromButton(int b)
     }
 }
 
-// The answer that commits to nothing: a box's "safe" button.
-PromptAnswer safeAnswer(const PromptRequest& r)
-{
-    if (r.kind == PromptKind::Message && r.buttons == PromptButtons::Ok)
-        return PromptAnswer::Ok;
-    return r.buttons == PromptButtons::AbortRetryIgnore ? PromptAnswer::Abort
-           : r.buttons == PromptButtons::YesNo || r.buttons == PromptButtons::YesNoCancel
-               ? PromptAnswer::No
-               : PromptAnswer::Cancel;
-}
-
 PromptReply showReal(const PromptRequest& r)
 {
     PromptReply reply;
@@ -117,7 +106,7 @@ PromptReply showReal(const PromptRequest& r)
         if (r.defaultAnswer)
             box->setDefaultButton(toButton(*r.defaultAnswer));
         const int button = box->exec();
-        reply.answer = box ? fromButton(button) : safeAnswer(r);
+        reply.answer = box ? fromButton(button) : Prompts::safeAnswer(r);
         delete box.data();
         break;
     }
@@ -150,7 +139,7 @@ PromptReply Prompts::ask(const PromptRequest& request)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No windows to show them in (a console tool): the safe answer is the first button.
         PromptReply reply;
-        reply.answer = safeAnswer(request);
+        reply.answer = Prompts::safeAnswer(request);
         return reply;
     }
     return showReal(request);
@@ -203,6 +192,25 @@ QString Prompts::saveFile(const QString& title, const QString& suggested, const 
     r.filter = filter;
     r.parent = parent;
     return ask(r).text;
+}
+
+PromptAnswer Prompts::safeAnswer(const PromptRequest& r)
+{
+    if (r.kind != PromptKind::Message)
+        return PromptAnswer::Cancel;
+    switch (r.buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::No;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    case PromptButtons::OkCancel:
+    case PromptButtons::RetryCancel:
+        return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Ok;
 }
 
 void Prompts::setHandler(PromptHandler h) { handler() = std::move(h); }

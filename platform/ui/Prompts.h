@@ -51,6 +51,10 @@ public:
 
     static PromptReply ask(const PromptRequest& request);
 
+    // The answer that commits to nothing: Ok for a plain box, else No, Abort or Cancel; a
+    // cancelled input or file dialog.
+    static PromptAnswer safeAnswer(const PromptRequest& request);
+
     // Replaces the real dialogs (tests); an empty handler restores them.
     static void setHandler(PromptHandler handler);
     static bool hasHandler();

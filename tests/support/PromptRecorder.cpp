@@ -4,29 +4,6 @@ namespace testsupport {
 
 using namespace platform::ui;
 
-namespace {
-
-PromptAnswer safeAnswer(const PromptRequest& r)
-{
-    if (r.kind != PromptKind::Message)
-        return PromptAnswer::Cancel;
-    switch (r.buttons) {
-    case PromptButtons::Ok:
-        return PromptAnswer::Ok;
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel:
-        return PromptAnswer::No;
-    case PromptButtons::AbortRetryIgnore:
-        return PromptAnswer::Abort;
-    case PromptButtons::OkCancel:
-    case PromptButtons::RetryCancel:
-        return PromptAnswer::Cancel;
-    }
-    return PromptAnswer::Ok;
-}
-
-} // namespace
-
 PromptRecorder::PromptRecorder() : m_previous(Prompts::currentHandler())
 {
     Prompts::setHandler([this](const PromptRequest& r) {
@@ -36,7 +13,7 @@ PromptRecorder::PromptRecorder() : m_previous(Prompts::currentHandler())
             m_script.pop_front();
             return reply;
         }
-        return PromptReply{safeAnswer(r), {}};
+        return PromptReply{Prompts::safeAnswer(r), {}};
     });
 }
 

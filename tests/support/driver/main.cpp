@@ -17,9 +17,6 @@
 
 namespace {
 
-using platform::ui::PromptAnswer;
-using platform::ui::PromptButtons;
-using platform::ui::PromptKind;
 using platform::ui::PromptReply;
 using platform::ui::PromptRequest;
 
@@ -30,25 +27,6 @@ void say(const QString& line) {
     const QByteArray bytes = oneLine.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
-}
-
-// The first safe button, as a member who does not want anything to happen would press it.
-PromptAnswer safeAnswer(const PromptRequest& r) {
-    if (r.kind != PromptKind::Message)
-        return PromptAnswer::Cancel;
-    switch (r.buttons) {
-    case PromptButtons::Ok:
-        return PromptAnswer::Ok;
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel:
-        return PromptAnswer::No;
-    case PromptButtons::AbortRetryIgnore:
-        return PromptAnswer::Abort;
-    case PromptButtons::OkCancel:
-    case PromptButtons::RetryCancel:
-        return PromptAnswer::Cancel;
-    }
-    return PromptAnswer::Ok;
 }
 
 // Points every run-time folder into `home`, so the driver never touches a real one.
@@ -111,7 +89,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::ui::Prompts::setHandler([](const PromptRequest& r) {
         say(QStringLiteral("prompt: ") + r.title + QStringLiteral(": ") + r.text);
-        return PromptReply{safeAnswer(r), {}};
+        return PromptReply{platform::ui::Prompts::safeAnswer(r), {}};
     });
 
     testsupport::MessengerDriver driver(options, say);
