@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/ui/Prompts.h"
+
 #include <array>
+
+#include <QScopeGuard>
+#include <QString>
 
 namespace telvora {
 
@@ -25,6 +30,32 @@ public:
             if (m_slots[static_cast<size_t>(i)] == window)
                 return i;
         }
+        return -1;
+    }
+
+    // The slot of the window whose name (read with `nameOf`) equals `name` without regard to
+    // case, or -1.
+    template <typename NameOf> int find(const QString& name, NameOf nameOf) const {
+        const QString wanted = name.toUpper();
+        for (int i = 0; i < m_count; ++i) {
+            if ((m_slots[static_cast<size_t>(i)]->*nameOf)().toUpper() == wanted)
+                return i;
+        }
+        return -1;
+    }
+
+    // Adds the window, or, when the table is full, says so in a box. The box is modal while
+    // traffic keeps arriving, so more new windows can be refused before it is closed: they get
+    // no box of their own (`boxOpen` tracks that). The slot, or -1.
+    int addOrRefuse(Window* window, bool& boxOpen, const QString& fullText) {
+        if (!full())
+            return add(window);
+        if (boxOpen)
+            return -1;
+        boxOpen = true;
+        const auto reopen = qScopeGuard([&boxOpen] { boxOpen = false; });
+        platform::ui::Prompts::message(fullText, QStringLiteral("Error"),
+                                       platform::ui::PromptIcon::Critical);
         return -1;
     }
 

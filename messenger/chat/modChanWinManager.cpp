@@ -12,31 +12,17 @@ modChanWinManager::modChanWinManager(ErrorTrap& trap, SettingsStore* settings, Q
     : QObject(parent), m_trap(trap), m_settings(settings) {}
 
 int modChanWinManager::findChan(const QString& channel) const {
-    const QString wanted = channel.toUpper();
-    for (int i = 0; i < m_windows.count(); ++i) {
-        if (m_windows.at(i)->ChannelName().toUpper() == wanted)
-            return i;
-    }
-    return -1;
+    return m_windows.find(channel, &ChanWindow::ChannelName);
 }
 
 qint16 modChanWinManager::RegisterChan(ChanWindow* window) {
     TrapScope trap(m_trap, QStringLiteral("RegisterChan"));
     qint16 slot = -1;
     trap.step([&] {
-        if (!m_windows.full()) {
-            slot = static_cast<qint16>(m_windows.add(window));
-            return;
-        }
-        // One box at a time: the box is modal while channel traffic keeps arriving.
-        if (m_fullBoxOpen)
-            return;
-        m_fullBoxOpen = true;
-        const auto reopen = qScopeGuard([this] { m_fullBoxOpen = false; });
-        platform::ui::Prompts::message(
+        slot = static_cast<qint16>(m_windows.addOrRefuse(
+            window, m_fullBoxOpen,
             QStringLiteral("Cannot display more than 50 channel windows, due to this version's "
-                           "limitations."),
-            QStringLiteral("Error"), platform::ui::PromptIcon::Critical);
+                           "limitations.")));
     });
     trap.step([&] { emit refreshWindows(); });
     return slot;

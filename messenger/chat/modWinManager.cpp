@@ -19,32 +19,17 @@ modWinManager::modWinManager(ErrorTrap& trap, QObject* parent)
     : QObject(parent), m_trap(trap), m_beep([] { QApplication::beep(); }) {}
 
 int modWinManager::findPM(const QString& nick) const {
-    const QString wanted = nick.toUpper();
-    for (int i = 0; i < m_windows.count(); ++i) {
-        if (m_windows.at(i)->Nickname().toUpper() == wanted)
-            return i;
-    }
-    return -1;
+    return m_windows.find(nick, &PMWindow::Nickname);
 }
 
 qint16 modWinManager::RegisterPM(PMWindow* window) {
     TrapScope trap(m_trap, QStringLiteral("RegisterPM"));
     qint16 slot = -1;
     trap.step([&] {
-        if (!m_windows.full()) {
-            slot = static_cast<qint16>(m_windows.add(window));
-            return;
-        }
-        // The box is modal while the message loop runs, so more new partners can arrive before
-        // it is closed; they are refused without a box of their own.
-        if (m_fullBoxOpen)
-            return;
-        m_fullBoxOpen = true;
-        const auto reopen = qScopeGuard([this] { m_fullBoxOpen = false; });
-        platform::ui::Prompts::message(
+        slot = static_cast<qint16>(m_windows.addOrRefuse(
+            window, m_fullBoxOpen,
             QStringLiteral("Cannot display more than 50 personal chat windows, due to this "
-                           "version's limitations."),
-            QStringLiteral("Error"), platform::ui::PromptIcon::Critical);
+                           "version's limitations.")));
     });
     trap.step([&] { emit refreshWindows(); });
     return slot;
