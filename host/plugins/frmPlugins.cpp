@@ -1,5 +1,7 @@
 #include "host/plugins/frmPlugins.h"
 
+#include "host/shell/UnexpectedError.h"
+
 #include "host/plugins/PluginTable.h"
 #include "host/plugins/frmInstall.h"
 #include "platform/ui/Prompts.h"
@@ -214,15 +216,22 @@ void frmPlugins::reject() {
 
 void frmPlugins::closeEvent(QCloseEvent* event) {
     if (!m_handedOver) {
-        m_table.SavePluginList();
-        if (ListChanged) {
-            m_table.ReloadPlugins();
-            if (m_links.refreshPanel)
-                m_links.refreshPanel();
-            if (m_links.refreshMenus)
-                m_links.refreshMenus();
+        QString error;
+        if (!m_table.SavePluginList(&error)) {
+            // Reloading would read the old list back and silently drop what was just changed:
+            // say so, and keep the plug-ins as they are until a save succeeds.
+            ShowUnexpectedError(HostError{ErrPathFileAccess, error},
+                                QStringLiteral("Plugin Manager"));
+        } else {
+            if (ListChanged) {
+                m_table.ReloadPlugins();
+                if (m_links.refreshPanel)
+                    m_links.refreshPanel();
+                if (m_links.refreshMenus)
+                    m_links.refreshMenus();
+            }
+            ListChanged = false;
         }
-        ListChanged = false;
     }
     // Not QDialog's handler: it would route through reject(), which closes again.
     event->accept();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -195,4 +196,26 @@ TEST_F(ExtrasManagerTest, InstallsAChosenPackageAndRemovesAPluginThroughTheRunne
     home.writeFile(QStringLiteral("program/plugin.lst"), "kept");
     window->close();
     EXPECT_EQ(list(), QByteArray("kept"));
+}
+
+TEST_F(ExtrasManagerTest, AListThatCannotBeSavedIsReportedAndNothingIsReloaded) {
+    load("Ardovan.TestPlugin; 1;alpha ;Startup\r\n");
+    open();
+    clickRow(0);
+    window->Check1->click();
+    ASSERT_TRUE(window->listChanged());
+    const QPointer<QObject> object = table.entry(0).Object;
+    // A folder where the list should be written: the save cannot succeed.
+    const QString path = home.root() + QStringLiteral("/program/plugin.lst");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    prompts.clear();
+    window->close();
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.asked().front().text.contains(QStringLiteral("Plugin Manager")) ||
+                prompts.asked().front().title.contains(QStringLiteral("Plugin Manager")));
+    // The user's change is not thrown away by reading the old list back.
+    EXPECT_FALSE(table.entry(0).Startup);
+    EXPECT_FALSE(object.isNull());
+    EXPECT_EQ(menus, 0);
 }
