@@ -20,23 +20,29 @@ QStringList readLog(const QString& path) {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-} // namespace
-
-TEST(HostProcess, SingleInstanceAndShutdownByMessage) {
+// A program folder whose plug-in list starts the test plug-in, which logs to a file the test
+// reads, and the environment the host process runs in.
+void prepareHost(QString* log, QProcessEnvironment* env) {
     ASSERT_TRUE(testsupport::registerTestPlugin());
     const QString folder = platform::paths::programDir();
     ASSERT_TRUE(platform::paths::ensureDir(folder));
-    {
-        QFile list(folder + QStringLiteral("/plugin.lst"));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        list.write("Ardovan.TestPlugin; 65536;testplugin ;Startup\r\n");
-    }
-    const QString log = folder + QStringLiteral("/testplugin.log");
-    QFile::remove(log);
+    QFile list(folder + QStringLiteral("/plugin.lst"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("Ardovan.TestPlugin; 65536;testplugin ;Startup\r\n");
+    list.close();
+    *log = folder + QStringLiteral("/testplugin.log");
+    QFile::remove(*log);
+    *env = QProcessEnvironment::systemEnvironment();
+    env->insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env->insert(QStringLiteral("ARDOVAN_TESTPLUGIN_LOG"), *log);
+}
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ARDOVAN_TESTPLUGIN_LOG"), log);
+} // namespace
+
+TEST(HostProcess, SingleInstanceAndShutdownByMessage) {
+    QString log;
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(prepareHost(&log, &env));
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -77,19 +83,9 @@ TEST(HostProcess, SingleInstanceAndShutdownByMessage) {
 TEST(HostProcess, TheSessionsCloseRequestTakesTheShutdownRoad) {
     // Logging out sends SIGTERM: the plug-ins still hear HubShutdown before they are released,
     // and the instance socket and lock are given back.
-    ASSERT_TRUE(testsupport::registerTestPlugin());
-    const QString folder = platform::paths::programDir();
-    ASSERT_TRUE(platform::paths::ensureDir(folder));
-    {
-        QFile list(folder + QStringLiteral("/plugin.lst"));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        list.write("Ardovan.TestPlugin; 65536;testplugin ;Startup\r\n");
-    }
-    const QString log = folder + QStringLiteral("/testplugin.log");
-    QFile::remove(log);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ARDOVAN_TESTPLUGIN_LOG"), log);
+    QString log;
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(prepareHost(&log, &env));
 
     QProcess host;
     host.setProcessEnvironment(env);
