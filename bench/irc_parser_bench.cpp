@@ -1,9 +1,9 @@
 // How fast the IRC control takes server lines apart, and how fast its parser tick hands them on.
 // The parser's own cost (receive buffer and line parse, 100,000 lines) is measured apart from
 // the tick pacing (one line per 1 ms tick through a real socket), which dominates in use.
-#include "messenger/core/IRCLine.h"
-#include "messenger/core/IRCReceiveBuffer.h"
-#include "messenger/core/IRCServ.h"
+#include "messenger/irc/IRCLine.h"
+#include "messenger/irc/IRCReceiveBuffer.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 
 #include <benchmark/benchmark.h>
