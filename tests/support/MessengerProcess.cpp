@@ -33,10 +33,13 @@ bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(env);
-    m_process.start(QStringLiteral(ARDOVAN_BIN_DIR "/telvora_driver"),
-                    {QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
-                     host + QLatin1Char(':') + QString::number(port), QStringLiteral("--nick"),
-                     m_nick, QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2)});
+    QStringList args{QStringLiteral("--home"),    m_home.path(),
+                     QStringLiteral("--server"),  host + QLatin1Char(':') + QString::number(port),
+                     QStringLiteral("--nick"),    m_nick,
+                     QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2)};
+    if (m_timerScale > 0)
+        args << QStringLiteral("--timer-scale") << QString::number(m_timerScale);
+    m_process.start(QStringLiteral(ARDOVAN_BIN_DIR "/telvora_driver"), args);
     if (!m_process.waitForStarted(10000))
         return false;
     return waitForAnswer(QStringLiteral("ready"), 0, timeoutMs);

@@ -21,6 +21,8 @@ public:
     QString nick() const { return m_nick; }
     QString home() const { return m_home.path(); }
 
+    // The messenger's timers run at this multiple of their length (set before start).
+    void setTimerScale(double scale) { m_timerScale = scale; }
     // Starts the driver against an IRC server on loopback and waits for its login.
     bool start(const QString& host, quint16 port, int timeoutMs = 30000);
     // Sends one command line and waits for "ok VERB" (true) or "fail VERB ..." (false).
@@ -37,6 +39,7 @@ public:
 private:
     void readOutput();
     bool waitForAnswer(const QString& verb, int from, int timeoutMs);
+    double m_timerScale = 0;
 
     QString m_nick;
     QTemporaryDir m_home;

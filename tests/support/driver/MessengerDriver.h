@@ -65,6 +65,8 @@ private:
     void open(const QString& args);
     void type(const QString& text, bool action);
     void show();
+    // Offline mail: writes an outgoing mail as the compose window does and queues it.
+    void mail(const QString& args);
     void quit();
     // Polls `ready` until true or the bound, then calls `then` with the outcome.
     void waitFor(std::function<bool()> ready, std::function<void(bool)> then);
