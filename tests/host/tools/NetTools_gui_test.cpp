@@ -2,6 +2,12 @@
 #include "host/tools/frmIPTable.h"
 #include "host/tools/frmNetTools.h"
 #include "host/tools/frmNetstat.h"
+#include "host/tools/MapSettings.h"
+#include "host/tools/frmPinger.h"
+#include "host/tools/frmmap.h"
+#include "platform/registry/HostRegistry.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/Wait.h"
 #include "tests/support/PromptRecorder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +51,22 @@ const char* const Ipv6 =
     "00000000:00000000 00:00000000 00000000     0 0 3\n"
     "   1: B80D0120000000000000000001000000:D431 B80D0120000000000000000002000000:0050 01 "
     "00000000:00000000 00:00000000 00000000  1000 0 4\n";
+
+// Answers echoes from a script of (status, time) pairs; the last one repeats.
+class ScriptedEcho : public EchoService {
+public:
+    std::vector<std::pair<qint32, quint32>> script;
+    QStringList targets;
+    qint32 PingAddress(const QString& address, const QByteArray&, platform::net::EchoReply& reply,
+                       int) override {
+        targets << address;
+        const size_t i = std::min(size_t(targets.size() - 1), script.size() - 1);
+        reply = platform::net::EchoReply{};
+        reply.roundTripMs = script[i].second;
+        return script[i].first;
+    }
+    void startEcho(const QString&, const QByteArray&, int, std::function<void(qint32)>) override {}
+};
 
 class NetTools : public ::testing::Test {
 protected:
@@ -266,4 +289,138 @@ TEST_F(NetTools, ConverterScreenshot) {
     w->toChannel_Click();
     QTest::qWait(200);
     EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/channel-converter.png")));
+}
+
+TEST_F(NetTools, PingerTakesOnlyDottedLookingAddresses) {
+    struct Case {
+        const char* text;
+        bool enabled;
+    };
+    const Case cases[] = {{"127.0.0.1", true},  {" 127.0.0.1", true}, {"1.2.3.", true},
+                          {" ", false},         {"", false},          {"1.2.3", false},
+                          {"1.2.3.4.5", false}, {"a.b.c.d", false},   {"127.0.0.1x", false}};
+    ScriptedEcho echo;
+    auto* w = new frmPinger(echo);
+    win = w;
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - Connection Quality")));
+    EXPECT_FALSE(w->Command1()->isEnabled()); // the design text is a single blank
+    for (const Case& c : cases) {
+        w->Text1()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(w->Command1()->isEnabled(), c.enabled) << c.text;
+    }
+}
+
+TEST_F(NetTools, PingerShowsRunningValuesAndStopsOnRequest) {
+    ScriptedEcho echo;
+    echo.script = {{0, 40}, {0, 60}, {0, 70}};
+    auto* w = new frmPinger(echo);
+    win = w;
+    w->Text1()->setText(QStringLiteral("127.0.0.1"));
+    w->Slider1()->setValue(50);
+    w->Command1()->click();
+    EXPECT_EQ(w->Command1()->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(w->Command1()->isDefault());
+    EXPECT_TRUE(w->Timer1()->isActive());
+    for (int i = 0; i < 3; ++i)
+        w->Timer1_Timer();
+    EXPECT_EQ(w->Label9()->text(), QStringLiteral("40 msec"));
+    EXPECT_EQ(w->Label10()->text(), QStringLiteral("70 msec"));
+    EXPECT_EQ(w->Label11()->text(), QStringLiteral("56.66667 msec"));
+    EXPECT_EQ(echo.targets, QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
+    w->Command1()->click();
+    EXPECT_EQ(w->Command1()->text(), QStringLiteral("Check"));
+    EXPECT_TRUE(w->Command1()->isDefault());
+    EXPECT_FALSE(w->Timer1()->isActive());
+    EXPECT_EQ(w->Label12()->text(), QStringLiteral("---")); // no rating for a stopped check
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(NetTools, PingerRatesFiftyTimeOutsBad) {
+    ScriptedEcho echo;
+    echo.script = {{platform::net::EchoTimedOut, 0}};
+    auto* w = new frmPinger(echo);
+    win = w;
+    w->show();
+    w->Text1()->setText(QStringLiteral("127.0.0.1"));
+    w->Slider1()->setValue(50);
+    w->Command1()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w->Timer1()->isActive(); }));
+    EXPECT_EQ(echo.targets.size(), 50);
+    EXPECT_EQ(w->Label9()->text(), QStringLiteral("500 msec"));
+    EXPECT_EQ(w->Label10()->text(), QStringLiteral("500 msec"));
+    EXPECT_EQ(w->Label11()->text(), QStringLiteral("500 msec"));
+    EXPECT_EQ(w->Label12()->text(), QStringLiteral("Bad"));
+    EXPECT_EQ(w->Command1()->text(), QStringLiteral("Check"));
+    // All of the gradient is covered.
+    EXPECT_EQ(w->Label2()->geometry(), QRect(QPoint(0, 0), w->Picture1()->size()));
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.asked()[0].text,
+              QStringLiteral("Check completed, Result: Bad connection quality"));
+}
+
+TEST_F(NetTools, APingFailureEndsTheCheckWithTheErrorBox) {
+    ScriptedEcho echo;
+    echo.script = {{0, 30}, {platform::net::EchoDestHostUnreachable, 0}};
+    auto* w = new frmPinger(echo);
+    win = w;
+    w->show();
+    w->Text1()->setText(QStringLiteral("127.0.0.1"));
+    w->Command1()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w->Timer1()->isActive(); }));
+    EXPECT_EQ(echo.targets.size(), 2);
+    EXPECT_EQ(w->Command1()->text(), QStringLiteral("Check"));
+    EXPECT_EQ(w->Label11()->text(), QStringLiteral("30 msec")); // the values before the failure
+    EXPECT_EQ(w->Label12()->text(), QStringLiteral("---"));
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.asked()[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("Unable to detect destination!\n11003"));
+}
+
+TEST_F(NetTools, MapOpensTheRouterStatisticsPageOfTheConfiguredServer) {
+    EXPECT_EQ(MapSettings::routerStatsAddress(QStringLiteral("127.0.0.5:8080")),
+              QStringLiteral("http://127.0.0.5:8080/routerstat/"));
+    for (const char* bad : {"", "evil.example/x?y", "user@127.0.0.1", "127.0.0.1#x", "a b"})
+        EXPECT_EQ(MapSettings::routerStatsAddress(QString::fromLatin1(bad)), QString()) << bad;
+
+    // Stored value first, then the installation default, then the loopback address.
+    platform::HostRegistry registry;
+    registry.remove(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"));
+    EXPECT_EQ(MapSettings::webServer(registry, dir.path()), QStringLiteral("127.0.0.1"));
+    write(dir.filePath("defaults.ini"), "[Ardovan]\nWebServer=127.0.0.7\n");
+    EXPECT_EQ(MapSettings::webServer(registry, dir.path()), QStringLiteral("127.0.0.7"));
+    registry.set(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"),
+                 QStringLiteral("127.0.0.8"), platform::HostRegistry::Text);
+    EXPECT_EQ(MapSettings::webServer(registry, dir.path()), QStringLiteral("127.0.0.8"));
+    registry.remove(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"));
+
+    QStringList log;
+    testsupport::RecordingServices services(&log);
+    auto* w = new frmmap(services, QStringLiteral("http://127.0.0.7/routerstat/"));
+    win = w;
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - Map of Lindevar")));
+    EXPECT_EQ(log, QStringList({"open:http://127.0.0.7/routerstat/"}));
+    EXPECT_EQ(w->address()->text(), QStringLiteral("http://127.0.0.7/routerstat/"));
+    delete w;
+    log.clear();
+    w = new frmmap(services, QString());
+    win = w;
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(NetTools, PingerScreenshot) {
+    const QString shots = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    ScriptedEcho echo;
+    for (int i = 0; i < 50; ++i)
+        echo.script.push_back({0, quint32(20 + (i * 37) % 90)});
+    auto* w = new frmPinger(echo);
+    win = w;
+    w->show();
+    w->Text1()->setText(QStringLiteral("127.0.0.1"));
+    w->Slider1()->setValue(50);
+    w->Command1()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !w->Timer1()->isActive(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/link-quality.png")));
 }
