@@ -1,3 +1,4 @@
+#include "host/settings/PortList.h"
 #include "host/tools/ChannelConverter.h"
 #include "host/tools/KnownPorts.h"
 #include "host/tools/LinkCheck.h"
@@ -44,6 +45,12 @@ TEST(KnownPorts, ReadsPortListEntriesAsTheConnectionTableDoes) {
     EXPECT_EQ(ports.description(0), QStringLiteral("Nothing"));
     EXPECT_EQ(ports.description(21), QStringLiteral("FTP"));
     EXPECT_EQ(ports.description(22), QString());
+}
+
+TEST(KnownPorts, CommentLinesOfTheFileAreNoEntries) {
+    const KnownPorts ports(PortList::parse(QStringLiteral("80 = HTTP\r\n; 81 = comment\r\n")));
+    EXPECT_EQ(ports.count(), 1);
+    EXPECT_EQ(ports.description(81), QString());
 }
 
 TEST(NetstatRows, StatesHaveTheirTextsAndIcons) {
