@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace telvora {
 
@@ -28,6 +31,23 @@ struct MessengerServices {
     std::function<void(const QString& mailFile)> DisplayMail;
     // Switches the mail panel to the received mail (after one of ours was delivered).
     std::function<void()> showReceivedMail;
+    // A new compose window (the users panel's "send a mail" entry, the mail panel, a reply):
+    // recipient, body, whether the body is rich text, subject.
+    std::function<void(const QString& ToUser, const QString& Template, bool TemplateRTF,
+                       const QString& Subject)>
+        StartSend;
+    // The announcement editor and the announcements list windows (shown modeless).
+    std::function<void()> showAnnouncementEditor;
+    std::function<void()> showAnnouncementList;
+    // The mail panel's announcement view, which the announcements list fills; null without one.
+    std::function<QWidget*()> announcementView;
+    // What the recipient picker lists: the friends' nicks, and the nicks of the last WHO reply
+    // as the server gave them, each followed by CR.
+    std::function<QStringList()> FriendNicks;
+    std::function<QString()> WhoUserList;
+    // How many IRC lines the connection needs to carry one PRIVMSG of Text to Target (with the
+    // prefix the server adds when relaying it); 0 when there is no connection to ask.
+    std::function<int(const QString& Target, const QString& Text, bool IsSpecial)> ircLineCount;
     // One tick of the main window's mail timer.
     std::function<void()> mailTimerTick;
     // Sends private or channel text through the main window's connection (nothing without a

@@ -134,6 +134,8 @@ void Form1::buildWidgets() {
     stateRow->addWidget(m_imgMailErr);
 
     auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("Tabs"));
+    m_tabs = tabs;
     m_listView1 = newListView(
         {QStringLiteral("Window"), QStringLiteral("Type"), QStringLiteral("State")}, tabs);
     m_listView2 = newListView(

@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTabWidget;
 class QTreeWidget;
 
 namespace telvora {
@@ -70,6 +71,8 @@ public:
     QMenu& popState() const { return *m_popState; }
     const QList<QAction*>& popStat() const { return m_popStat; }
     QTreeWidget& ListView1() const { return *m_listView1; }
+    // The panel pages; each panel's part adds its own page.
+    QTabWidget& tabs() const { return *m_tabs; }
     QTreeWidget& ListView2() const { return *m_listView2; }
 
     QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
@@ -125,6 +128,7 @@ private:
     QLabel* m_label18 = nullptr;
     QMenu* m_popState = nullptr;
     QList<QAction*> m_popStat;
+    QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_listView1 = nullptr;
     QTreeWidget* m_listView2 = nullptr;
 

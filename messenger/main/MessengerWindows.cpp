@@ -7,6 +7,7 @@
 #include "messenger/irc/IRCServ.h"
 #include "messenger/mail/MailTransport.h"
 #include "messenger/main/Form1.h"
+#include "messenger/main/MailWindows.h"
 
 namespace telvora {
 
@@ -18,6 +19,7 @@ Form1& loadMainWindow(MessengerContext& context) {
     if (!context.mainWindowSlot()) {
         auto* window = new Form1(context);
         context.mainWindowSlot() = window;
+        attachMailPanel(context, *window);
         // The chat windows send through whichever main window is loaded.
         context.services().SendPM = [&context](const QString& Target, const QString& Text,
                                                bool IsSpecial) {
@@ -114,6 +116,7 @@ void StartMessenger(MessengerContext& context) {
     context.pluginManager().ReloadPlugins();
 
     installMailTransport(context);
+    installMailWindows(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
     showWindowBar(context);
     loadMainWindow(context);

@@ -1,0 +1,104 @@
+#include "messenger/mail/MailListing.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/core/TextCodec.h"
+#include "messenger/mail/MailFiles.h"
+
+namespace telvora {
+
+namespace {
+
+// Signature, read mark, four header lines and the priority line are all a row needs.
+constexpr int HeaderLines = 7;
+
+QStringList headLines(const QString& path, int count) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MessengerError(53, QStringLiteral("File not found"));
+    QByteArray bytes;
+    for (int i = 0; i < count && !file.atEnd(); ++i)
+        bytes += file.readLine();
+    return TextCodec::splitLines(TextCodec::decode(bytes));
+}
+
+const QString& lineAt(const QStringList& lines, int index) {
+    if (index >= lines.size())
+        throw MessengerError(62, QStringLiteral("Input past end of file"));
+    return lines.at(index);
+}
+
+} // namespace
+
+QStringList MailListing::names(const QString& mailFolder, Folder folder) {
+    const QString pattern =
+        folder == Incoming ? QStringLiteral("i*.tqm") : QStringLiteral("o*.tqm");
+    return QDir(mailFolder).entryList({pattern}, QDir::Files, QDir::Unsorted);
+}
+
+QString MailListing::headerValue(const QString& line) {
+    const qsizetype at = line.indexOf(QLatin1String(": "));
+    if (at < 0)
+        throw MessengerError(5, QStringLiteral("Invalid procedure call or argument"));
+    return line.mid(at + 2);
+}
+
+MailListing::Row MailListing::readReceived(const QString& path, const QString& name) {
+    const QStringList lines = headLines(path, HeaderLines);
+    Row row;
+    row.key = name;
+    lineAt(lines, 0);
+    int i = 1;
+    if (lineAt(lines, i).toUpper() == QLatin1String("READED: YES")) {
+        row.icon = IconRead;
+        ++i;
+    } else {
+        row.icon = IconUnread;
+        row.unread = true;
+    }
+    row.from = headerValue(lineAt(lines, i++));
+    row.received = headerValue(lineAt(lines, i++));
+    row.sent = headerValue(lineAt(lines, i++));
+    row.subject = headerValue(lineAt(lines, i++));
+    const QString priority = lineAt(lines, i);
+    if (!priority.isEmpty() && headerValue(priority).toUpper() == QLatin1String("HIGH") &&
+        row.icon != IconRead) {
+        row.icon = IconUrgent;
+        row.urgent = true;
+    }
+    return row;
+}
+
+MailListing::Row MailListing::readOutgoing(const QString& path, const QString& name) {
+    const QStringList lines = headLines(path, 1);
+    const MailFiles::Header header = MailFiles::splitHeader(lineAt(lines, 0));
+    Row row;
+    row.key = name;
+    row.icon = IconOutgoing;
+    row.from = header.recipient;
+    row.received = QStringLiteral("-");
+    row.sent = QStringLiteral("-");
+    row.subject = header.rest;
+    return row;
+}
+
+MailListing::Status MailListing::status(const QString& caption, int unread, int urgent) {
+    const QColor grey(138, 136, 170);
+    if (unread < 1)
+        return {caption + QStringLiteral(": There are no new messages"), grey, false};
+    if (urgent != 0)
+        return {caption + QStringLiteral(": You have %1 urgent message(s)!").arg(urgent),
+                QColor(255, 0, 0), true};
+    return {caption + QStringLiteral(": You have %1 new messages(s)").arg(unread), grey, false};
+}
+
+QString MailListing::popupText(int unread, int urgent) {
+    QString text = QStringLiteral("You have %1 new message(s)").arg(unread);
+    if (urgent >= 1)
+        text += QStringLiteral(" and %1 urgent!").arg(urgent);
+    return text;
+}
+
+} // namespace telvora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+namespace telvora {
+
+// What the mail panel lists of Mail/: one row per complete received mail ("i*.tqm") or per
+// outgoing mail ("o*.tqm"), read from the files' headers only (a listing of thousands of mails
+// must not read their bodies), and the status line and popup text that the counts give.
+class MailListing {
+public:
+    enum Folder { Incoming = 0, Outgoing = 1 };
+    // Icons of the list (and the new-mail popup's, IconRead).
+    enum Icon { IconUnread = 1, IconRead = 2, IconUrgent = 3, IconOutgoing = 5 };
+
+    struct Row {
+        QString key; // the file's name in Mail/
+        int icon = IconUnread;
+        QString from; // the recipient for outgoing mail
+        QString received;
+        QString sent;
+        QString subject;
+        bool unread = false;
+        bool urgent = false; // urgent and still unread
+    };
+
+    // Names of the folder's files in the order the directory gives them.
+    static QStringList names(const QString& mailFolder, Folder folder);
+    // One row from a file's header. A received mail that ends inside its header or has a header
+    // line without ": " throws MessengerError, as does a file that cannot be read.
+    static Row readReceived(const QString& path, const QString& name);
+    static Row readOutgoing(const QString& path, const QString& name);
+
+    // The text after the first ": " of a header line; throws without one.
+    static QString headerValue(const QString& line);
+
+    struct Status {
+        QString text;
+        QColor color;
+        bool bold = false;
+    };
+    // The status line for the folder's caption ("Incoming") and the counts of a listing.
+    static Status status(const QString& caption, int unread, int urgent);
+    static QString popupText(int unread, int urgent);
+};
+
+} // namespace telvora

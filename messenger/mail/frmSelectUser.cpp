@@ -1,0 +1,155 @@
+#include "messenger/mail/frmSelectUser.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/MessengerIcons.h"
+#include "messenger/core/modNickDecode.h"
+
+namespace telvora {
+
+namespace {
+
+QPointer<frmSelectUser>& shared() {
+    static QPointer<frmSelectUser> picker;
+    return picker;
+}
+
+} // namespace
+
+frmSelectUser::frmSelectUser(MessengerContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_context(context), m_list(context.nickDecode()),
+      m_view(new QTreeWidget(this)), m_add(new QPushButton(QStringLiteral("Add"), this)) {
+    setObjectName(QStringLiteral("frmSelectUser"));
+    setWindowTitle(QStringLiteral("Select User"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(220, 300);
+    m_view->setObjectName(QStringLiteral("UserList1"));
+    m_view->setHeaderHidden(true);
+    m_view->setRootIsDecorated(false);
+    m_add->setObjectName(QStringLiteral("Command1"));
+    m_add->setDefault(true);
+    m_add->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &frmSelectUser::Command2_Click);
+    connect(m_add, &QPushButton::clicked, this, &frmSelectUser::Command1_Click);
+    connect(cancel, &QPushButton::clicked, this, &frmSelectUser::Command2_Click);
+    connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        UserList1_Click(item->data(0, Qt::UserRole).toString());
+    });
+    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        UserList1_DblClick(item->data(0, Qt::UserRole).toString());
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_add);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Theese users are currently connected:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(buttons);
+}
+
+frmSelectUser& frmSelectUser::instance(MessengerContext& context, QWidget* parent) {
+    QPointer<frmSelectUser>& picker = shared();
+    if (picker && picker->parentWidget() != parent) {
+        picker->unload();
+        picker = nullptr;
+    }
+    if (!picker)
+        picker = new frmSelectUser(context, parent);
+    return *picker;
+}
+
+frmSelectUser* frmSelectUser::current() {
+    return shared().data();
+}
+
+void frmSelectUser::Display(QObject* FormOwner) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Display"));
+    trap.step([&] { m_owner = FormOwner; });
+    const MessengerServices& services = m_context.services();
+    QStringList friends;
+    // Without a friends list there are no friends to list; the connected users still are.
+    runSilently(QStringLiteral("Display"), [&] {
+        if (services.FriendNicks)
+            friends = services.FriendNicks();
+    });
+    trap.step([&] {
+        const QString who = services.WhoUserList ? services.WhoUserList() : QString();
+        m_list.fill(friends, who);
+    });
+    trap.step([&] {
+        m_view->clear();
+        for (const RecipientList::Row& row : m_list.rows()) {
+            auto* item = new QTreeWidgetItem(m_view, {row.text});
+            item->setData(0, Qt::UserRole, row.key);
+            item->setIcon(0, MessengerIcons::stateIcon(row.icon));
+        }
+        SelectedNick.clear();
+        m_add->setEnabled(false);
+    });
+    trap.step([&] {
+        show();
+        raise();
+        activateWindow();
+    });
+}
+
+void frmSelectUser::UserList1_Click(const QString& key) {
+    SelectedNick = key;
+    m_add->setEnabled(true);
+}
+
+void frmSelectUser::UserList1_DblClick(const QString& key) {
+    SelectedNick = key;
+    pick(key);
+}
+
+void frmSelectUser::Command1_Click() {
+    pick(SelectedNick);
+}
+
+void frmSelectUser::Command2_Click() {
+    unload();
+}
+
+void frmSelectUser::pick(const QString& key) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Command1_Click"));
+    trap.step([&] {
+        if (m_owner)
+            QMetaObject::invokeMethod(m_owner, "UserClick", Qt::DirectConnection,
+                                      Q_ARG(QString, modNickDecode::TruncNick(key)));
+    });
+    unload();
+}
+
+void frmSelectUser::unload() {
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    m_owner = nullptr;
+    close();
+}
+
+void frmSelectUser::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another window came to the front: the picker goes without a pick.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        unload();
+}
+
+} // namespace telvora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "messenger/mail/RecipientList.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace telvora {
+
+class MessengerContext;
+
+// The recipient picker ("Select User"): the friends and the connected users; Add or a
+// double-click hands the chosen nick, without its state tag, to the compose window that opened
+// it. It closes when another window comes to the front. One picker at a time.
+class frmSelectUser : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSelectUser(MessengerContext& context, QWidget* parent = nullptr);
+
+    // The picker, made when there is none. Deleted when it closes.
+    static frmSelectUser& instance(MessengerContext& context, QWidget* parent);
+    static frmSelectUser* current();
+
+    // Fills the list and shows the picker modeless; `FormOwner` gets the pick (its UserClick).
+    void Display(QObject* FormOwner);
+
+    void Command1_Click();
+    void Command2_Click();
+    void UserList1_Click(const QString& key);
+    void UserList1_DblClick(const QString& key);
+
+    // The last clicked entry's key.
+    QString SelectedNick;
+    const RecipientList& list() const { return m_list; }
+    QTreeWidget* UserList1() const { return m_view; }
+    QPushButton* Command1() const { return m_add; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void pick(const QString& key);
+    void unload();
+
+    MessengerContext& m_context;
+    RecipientList m_list;
+    QPointer<QObject> m_owner;
+    QTreeWidget* m_view;
+    QPushButton* m_add;
+    bool m_unloading = false;
+};
+
+} // namespace telvora

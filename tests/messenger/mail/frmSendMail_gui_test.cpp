@@ -1,0 +1,242 @@
+// The compose window with its recipient picker and expiry chooser, offscreen, writing into a
+// throw-away messenger folder; the transport's queue is recorded.
+#include "messenger/mail/frmSendMail.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/TextCodec.h"
+#include "messenger/core/modMailManager.h"
+#include "messenger/mail/frmExpire.h"
+#include "messenger/mail/frmSelectUser.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/TestHome.h"
+
+#include "tests/support/QtPrinters.h"
+
+using telvora::frmExpire;
+using telvora::frmSelectUser;
+using telvora::frmSendMail;
+using telvora::TextCodec;
+
+namespace {
+
+class QueueRecorder : public telvora::modMailManager {
+public:
+    explicit QueueRecorder(QStringList* queued) : m_queued(queued) {}
+    void SendMail(const QString& FileName) override { *m_queued << FileName; }
+
+private:
+    QStringList* m_queued;
+};
+
+class Compose : public ::testing::Test {
+protected:
+    Compose() {
+        ctx.ensureFolders();
+        ctx.setMailManager(std::make_unique<QueueRecorder>(&queued));
+        ctx.globals().SendMailID = 9;
+    }
+    QPointer<frmSendMail> open(const QString& to, const QString& subject, const QString& body) {
+        QPointer<frmSendMail> w = new frmSendMail(ctx);
+        w->StartSend(to, body, false, subject);
+        return w;
+    }
+    QStringList file(const QString& name) const {
+        QString text;
+        if (!TextCodec::readFile(ctx.path("Mail/" + name), &text))
+            return {"<missing>"};
+        return TextCodec::splitLines(text);
+    }
+    QStringList outgoing() const {
+        return QDir(ctx.path("Mail")).entryList({"o*.tqm"}, QDir::Files, QDir::Name);
+    }
+    static bool closed(QPointer<frmSendMail>& w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }
+
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    telvora::MessengerContext ctx;
+    QStringList queued;
+};
+
+TEST_F(Compose, SendWritesOneQueuedFilePerRecipientAndCloses) {
+    struct Case {
+        const char* to;
+        bool urgent;
+        qint32 expiry;
+        QList<QStringList> files;
+    } cases[] = {
+        {"alice; bob", false, 0, {{"alice 1 Hi", "a[#n]b", ""}, {"bob 1 Hi", "a[#n]b", ""}}},
+        {"bob[Offline]", false, 0, {{"bob 1 Hi", "a[#n]b", ""}}},
+        {" ; ;", false, 0, {}}, // only separators: nothing written, the window still closes
+        {"bob", true, 48, {{"bob 1 Urgent:Hi:48:E", "a[#n]b", ""}}},
+        {"bob;bob", false, 0, {{"bob 1 Hi", "a[#n]b", ""}, {"bob 1 Hi", "a[#n]b", ""}}},
+    };
+    for (const Case& c : cases) {
+        queued.clear();
+        for (const QString& f : outgoing())
+            QFile::remove(ctx.path("Mail/" + f));
+        const qint32 before = ctx.globals().SendMailID;
+        QPointer<frmSendMail> w = open(QString::fromLatin1(c.to), "Hi", "a\nb");
+        w->button(frmSendMail::Priority)->setChecked(c.urgent);
+        w->chooseExpiry = [&c](qint32) { return c.expiry; };
+        w->Toolbar1_ButtonClick(frmSendMail::Expiration);
+        EXPECT_EQ(w->button(frmSendMail::Expiration)->isChecked(), c.expiry != 0);
+        w->Toolbar1_ButtonClick(frmSendMail::Send);
+        EXPECT_TRUE(closed(w)) << c.to;
+        ASSERT_EQ(queued.size(), c.files.size()) << c.to;
+        for (int i = 0; i < c.files.size(); ++i) {
+            // Consecutive numbers, in the order typed.
+            EXPECT_EQ(queued[i], "o" + QString::number(before + 1 + i, 16).toUpper() + ".tqm");
+            EXPECT_EQ(file(queued[i]), c.files[i]) << c.to;
+        }
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(Compose, NothingIsWrittenUnlessEveryMailCanGo) {
+    struct Case {
+        const char* to;
+        QString subject;
+        const char* box;
+    } cases[] = {
+        {"", "Hi", "Please select at least one user to send the message to!"},
+        {"bob", "", "Message MUST have a subject!"},
+        {"bob; bad nick", "Hi", "\"bad nick\" is not a valid nickname!"},
+        {"bob; 9lives", "Hi", "\"9lives\" is not a valid nickname!"},
+        // The bot's line would not fit IRC's 512 bytes (two-byte letters count twice).
+        {"bob", QString(200, QChar(0x03B1)), "The subject is too long, please shorten it!"},
+    };
+    for (const Case& c : cases) {
+        prompts.clear();
+        QPointer<frmSendMail> w = open(QString::fromLatin1(c.to), c.subject, "text");
+        w->Toolbar1_ButtonClick(frmSendMail::Send);
+        ASSERT_EQ(prompts.asked().size(), 1u) << c.to;
+        EXPECT_EQ(prompts.asked()[0].text, QString::fromLatin1(c.box));
+        EXPECT_EQ(prompts.asked()[0].title, "Error");
+        EXPECT_FALSE(closed(w));
+        EXPECT_TRUE(outgoing().isEmpty());
+        EXPECT_TRUE(queued.isEmpty());
+        delete w;
+    }
+    EXPECT_EQ(ctx.globals().SendMailID, 9);
+}
+
+TEST_F(Compose, SendStaysDisabledWhileTheBodyIsEmpty) {
+    QPointer<frmSendMail> w = open("bob", "Hi", "");
+    EXPECT_FALSE(w->button(frmSendMail::Send)->isEnabled());
+    w->RichTextBox1()->setPlainText("x");
+    EXPECT_TRUE(w->button(frmSendMail::Send)->isEnabled());
+    w->RichTextBox1()->clear();
+    EXPECT_FALSE(w->button(frmSendMail::Send)->isEnabled());
+    delete w;
+}
+
+TEST_F(Compose, RichTextGoesAsItsSourceAfterTheWarning) {
+    QPointer<frmSendMail> w = open("bob", "Hi", "bold");
+    w->button(frmSendMail::RTF)->setChecked(true);
+    w->Toolbar1_ButtonClick(frmSendMail::RTF);
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.asked()[0].title, "RTF Format");
+    w->Toolbar1_ButtonClick(frmSendMail::Send);
+    ASSERT_EQ(queued.size(), 1);
+    const QStringList lines = file(queued[0]);
+    EXPECT_TRUE(lines.value(1).startsWith("RTF:{\\rtf1")) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains("bold"));
+}
+
+TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
+    ctx.services().FriendNicks = [] { return QStringList{"alice", "bob"}; };
+    ctx.services().WhoUserList = [] { return QStringLiteral("bob[AWAY]\rcarol[DND]\r"); };
+    QPointer<frmSendMail> w = open("dave", "Hi", "x");
+    w->show();
+    w->Image1_Click();
+    frmSelectUser* picker = frmSelectUser::current();
+    ASSERT_NE(picker, nullptr);
+    // Beside the compose window, or flush with the screen's right edge.
+    EXPECT_GE(picker->frameGeometry().x() + picker->frameGeometry().width(),
+              qMin(w->frameGeometry().right(), picker->frameGeometry().right()));
+    QTreeWidget* list = picker->UserList1();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Alice (Online)");
+    EXPECT_FALSE(picker->Command1()->isEnabled());
+    picker->UserList1_Click(list->topLevelItem(1)->data(0, Qt::UserRole).toString());
+    EXPECT_TRUE(picker->Command1()->isEnabled());
+    picker->Command1_Click();
+    // The connected friend's row is keyed in upper case, as the user lists rename rows.
+    EXPECT_EQ(w->Text1()->text(), "dave; BOB");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmSelectUser::current(), nullptr);
+
+    w->Image1_Click();
+    picker = frmSelectUser::current();
+    ASSERT_NE(picker, nullptr);
+    picker->UserList1_DblClick("carol[DND]");
+    EXPECT_EQ(w->Text1()->text(), "dave; BOB; carol");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Cancel hands back nothing.
+    w->Image1_Click();
+    frmSelectUser::current()->Command2_Click();
+    EXPECT_EQ(w->Text1()->text(), "dave; BOB; carol");
+    delete w;
+}
+
+TEST(ExpiryChooser, ShowsTheHoursAndReadsThemBack) {
+    testsupport::TestHome home;
+    telvora::MessengerContext ctx;
+    frmExpire chooser(ctx);
+    chooser.setUp(36);
+    EXPECT_EQ(chooser.Text1()->text(), "2");
+    EXPECT_EQ(chooser.Combo1()->currentText(), "Days");
+    EXPECT_TRUE(chooser.Check1()->isChecked());
+    chooser.Command1_Click();
+    EXPECT_EQ(chooser.ExpireHours, 48); // not a whole number of days: changed on its way
+
+    chooser.setUp(0);
+    EXPECT_EQ(chooser.Text1()->text(), "0");
+    EXPECT_EQ(chooser.Combo1()->currentText(), "Hours");
+    EXPECT_FALSE(chooser.Check1()->isChecked());
+    chooser.Check1()->setChecked(true);
+    chooser.Text1()->setText("2");
+    chooser.Combo1()->setCurrentIndex(2);
+    chooser.Command1_Click();
+    EXPECT_EQ(chooser.ExpireHours, 336);
+
+    // The close box keeps the value Display was given.
+    chooser.setUp(200);
+    chooser.Text1()->setText("9");
+    chooser.show();
+    chooser.close();
+    EXPECT_EQ(chooser.ExpireHours, 200);
+}
+
+// Not a check: with ARDOVAN_SCREENSHOT_DIR set it saves a picture of the compose window.
+TEST_F(Compose, Screenshot) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    QPointer<frmSendMail> w =
+        open("bob; carol", "Meeting moved",
+             "Hi both,\n\nthe meeting at the north mast moves to Saturday 10:00.\n\nAlice");
+    w->button(frmSendMail::Priority)->setChecked(true);
+    QTest::qWait(200);
+    EXPECT_TRUE(w->grab().save(dir + "/mail-compose.png"));
+    delete w;
+}
+
+} // namespace
