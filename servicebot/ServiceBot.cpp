@@ -51,6 +51,12 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
     });
 }
 
+ServiceBot::~ServiceBot() {
+    // A connected socket says "disconnected" while it is destroyed, after the reconnect timer
+    // is gone: nothing of ours may hear it.
+    m_socket.disconnect(this);
+}
+
 bool ServiceBot::start(QString* error) {
     loadAnnouncements();
     if (!m_lookup.listen(m_options.lookupAddress, m_options.lookupPort)) {

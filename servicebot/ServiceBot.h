@@ -28,6 +28,7 @@ class ServiceBot : public QObject {
     Q_OBJECT
 public:
     explicit ServiceBot(BotOptions options, QObject* parent = nullptr);
+    ~ServiceBot() override;
 
     // Connects to the IRC server and opens the look-up service. False when the look-up port
     // cannot be opened.

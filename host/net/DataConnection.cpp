@@ -487,8 +487,8 @@ DataConnection::Step DataConnection::sendRequest() {
     return stillRunning(self, transfer) ? Step::Continue : Step::Stop;
 }
 
-bool DataConnection::stillRunning(const QPointer<DataConnection>& self, quint64 transfer) const {
-    return self && m_transfer == transfer && m_isConnected && m_socket;
+bool DataConnection::stillRunning(const QPointer<DataConnection>& self, quint64 transfer) {
+    return self && self->m_transfer == transfer && self->m_isConnected && self->m_socket;
 }
 
 DataConnection::Step DataConnection::readBody() {
