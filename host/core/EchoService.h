@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 namespace ardovan {
@@ -39,6 +40,10 @@ public:
                        platform::net::EchoReply& reply, int timeoutMs) override;
     void startEcho(const QString& address, const QByteArray& payload, int timeoutMs,
                    std::function<void(qint32 status)> done) override;
+
+private:
+    // Owns the echoes still out: they go with the service, and their answers with them.
+    QObject m_pending;
 };
 
 } // namespace ardovan
