@@ -534,9 +534,14 @@ DataConnection::Step DataConnection::takePiece(const char* data, qint64 count) {
     m_inHeader = false;
     if (parseReplyHeader(m_header) == Step::Stop)
         return Step::Stop;
-    if (!body.isEmpty())
-        return storeData(body.constData(), body.size());
-    return Step::Continue;
+    if (body.isEmpty())
+        return Step::Continue;
+    const Step step = storeData(body.constData(), body.size());
+    // What was kept back points into `body`, which goes with this call: write it now. (After a
+    // stop the transfer has closed its file, and with it written what was kept back.)
+    if (step == Step::Continue && !flushPending())
+        return fail(FileFailed);
+    return step;
 }
 
 bool DataConnection::flushPending() {
