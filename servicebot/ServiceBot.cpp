@@ -11,30 +11,35 @@ namespace {
 const char Ctcp = '\x01';
 }
 
-QString stripLineBreaks(QString text) {
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    text.remove(QChar(0));
-    return text;
-}
-
 ServiceBot::ServiceBot(BotOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)) {
+    : QObject(parent), m_options(std::move(options)),
+      m_mailStore(m_options.home.isEmpty() ? QString() : m_options.home + QStringLiteral("/mail")),
+      m_mail(m_mailStore, m_clock,
+             [this](const QByteArray& nick, const QByteArray& text) { sendCtcp(nick, text); }),
+      m_nick(m_options.nick) {
+    m_mail.setBodyLineHook([this] { bodyLinePassed(); });
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServiceBot::onReadyRead);
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
-        sendLine("NICK " + m_options.nick.toUtf8());
-        sendLine("USER " + m_options.nick.toUtf8() + " 0 * :Community service bot");
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_dropping = false;
+        m_nick = m_options.nick;
+        sendLine("NICK " + m_nick.toUtf8());
+        sendLine("USER " + m_nick.toUtf8() + " 0 * :Community service bot");
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         m_loggedIn = false;
+        m_buffer.clear();
+        // Transfers in flight are void; the members' time-outs and polls pick them up again.
+        m_mail.reset();
         m_reconnect.start();
+        Q_EMIT connectionLost();
     });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket.state() == QAbstractSocket::UnconnectedState)
             m_reconnect.start();
     });
     m_reconnect.setSingleShot(true);
-    m_reconnect.setInterval(2000);
+    m_reconnect.setInterval(m_options.reconnectMs);
     connect(&m_reconnect, &QTimer::timeout, this,
             [this] { m_socket.connectToHost(m_options.server, m_options.port); });
 
@@ -51,7 +56,22 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
     });
 }
 
+ServiceBot::~ServiceBot() {
+    // The socket says "disconnected" while it is destroyed; nothing of ours may answer then.
+    m_socket.disconnect(this);
+    m_reconnect.stop();
+    m_socket.abort();
+}
+
 bool ServiceBot::start(QString* error) {
+    QString storeError;
+    if (!m_mailStore.load(&storeError)) {
+        if (error)
+            *error = QStringLiteral("mail store: %1").arg(storeError);
+        return false;
+    }
+    for (const QString& aside : m_mailStore.keptAside())
+        qWarning("servicebot: unreadable store file kept aside as %s", qPrintable(aside));
     loadAnnouncements();
     if (!m_lookup.listen(m_options.lookupAddress, m_options.lookupPort)) {
         if (error)
@@ -67,12 +87,42 @@ void ServiceBot::sendLine(const QByteArray& line) {
     Q_EMIT lineSent(line);
 }
 
-void ServiceBot::sendCtcp(const QString& to, const QString& text) {
-    sendLine("PRIVMSG " + stripLineBreaks(to).toUtf8() + " :" + Ctcp +
-             stripLineBreaks(text).toUtf8() + Ctcp);
+void ServiceBot::sendCtcp(const QByteArray& to, const QByteArray& text) {
+    sendLine("PRIVMSG " + BotText::stripLineBreaks(to) + " :" + Ctcp +
+             BotText::stripLineBreaks(text) + Ctcp);
+}
+
+void ServiceBot::setDropAfterLines(int lines, int times) {
+    m_dropAfter = std::max(lines, 0);
+    m_dropTimes = times;
+    m_linesSinceDrop = 0;
+}
+
+void ServiceBot::bodyLinePassed() {
+    if (m_dropAfter <= 0 || m_dropTimes == 0)
+        return;
+    if (++m_linesSinceDrop >= m_dropAfter)
+        m_dropPending = true;
+}
+
+void ServiceBot::dropConnection() {
+    m_dropPending = false;
+    m_dropping = true;
+    m_linesSinceDrop = 0;
+    if (m_dropTimes > 0)
+        --m_dropTimes;
+    // What the server sent after this point is lost, as on a real broken connection; what we
+    // wrote before it still goes out.
+    m_buffer.clear();
+    sendLine("QUIT :connection dropped on purpose");
+    m_socket.disconnectFromHost();
 }
 
 void ServiceBot::onReadyRead() {
+    if (m_dropping) {
+        m_socket.readAll(); // gone on purpose: what still arrives is lost
+        return;
+    }
     m_buffer += m_socket.readAll();
     qsizetype end;
     while ((end = m_buffer.indexOf('\n')) >= 0) {
@@ -82,72 +132,107 @@ void ServiceBot::onReadyRead() {
             line.chop(1);
         if (!line.isEmpty())
             handleLine(line);
+        if (m_dropPending) {
+            dropConnection();
+            return;
+        }
     }
     // A peer that never ends its line does not get to grow our buffer without bound.
     if (m_buffer.size() > 64 * 1024)
         m_buffer.clear();
 }
 
-void ServiceBot::handleLine(const QByteArray& raw) {
-    const QString line = QString::fromUtf8(raw);
-    QString prefix;
-    QString rest = line;
-    if (rest.startsWith(QLatin1Char(':'))) {
-        const qsizetype sp = rest.indexOf(QLatin1Char(' '));
+void ServiceBot::handleLine(const QByteArray& line) {
+    QByteArray prefix;
+    QByteArray rest = line;
+    if (rest.startsWith(':')) {
+        const qsizetype sp = rest.indexOf(' ');
         if (sp < 0)
             return;
         prefix = rest.mid(1, sp - 1);
         rest = rest.mid(sp + 1);
     }
-    const qsizetype sp = rest.indexOf(QLatin1Char(' '));
-    const QString command = (sp < 0 ? rest : rest.left(sp)).toUpper();
-    const QString params = sp < 0 ? QString() : rest.mid(sp + 1);
+    const qsizetype sp = rest.indexOf(' ');
+    const QByteArray command = (sp < 0 ? rest : rest.left(sp)).toUpper();
+    const QByteArray params = sp < 0 ? QByteArray() : rest.mid(sp + 1);
 
-    if (command == QLatin1String("PING")) {
-        sendLine("PONG " + params.toUtf8());
-    } else if (command == QLatin1String("001")) {
+    if (command == "PING") {
+        sendLine("PONG " + params);
+    } else if (command == "001") {
         m_loggedIn = true;
+        ++m_loginCount;
         Q_EMIT loggedIn();
-    } else if (command == QLatin1String("433")) {
+    } else if (command == "433") {
         // Somebody holds our nick: take a numbered one rather than stay unnamed.
-        m_options.nick += QLatin1Char('_');
-        sendLine("NICK " + m_options.nick.toUtf8());
-    } else if (command == QLatin1String("PRIVMSG")) {
-        const qsizetype colon = params.indexOf(QLatin1String(" :"));
+        m_nick += QLatin1Char('_');
+        sendLine("NICK " + m_nick.toUtf8());
+    } else if (command == "PRIVMSG") {
+        const qsizetype colon = params.indexOf(" :");
         if (colon < 0)
             return;
-        const QString target = params.left(colon);
-        const QString text = params.mid(colon + 2);
-        const QString from = prefix.section(QLatin1Char('!'), 0, 0);
-        if (target.compare(m_options.nick, Qt::CaseInsensitive) != 0 || from.isEmpty())
+        const QByteArray target = params.left(colon);
+        const QByteArray text = params.mid(colon + 2);
+        const QByteArray from = prefix.left(prefix.indexOf('!'));
+        if (QString::fromUtf8(target).compare(m_nick, Qt::CaseInsensitive) != 0 || from.isEmpty())
             return;
-        if (text.size() >= 2 && text.startsWith(QLatin1Char(Ctcp))) {
-            QString inner = text.mid(1);
-            if (inner.endsWith(QLatin1Char(Ctcp)))
+        if (text.size() >= 2 && text.startsWith(Ctcp)) {
+            QByteArray inner = text.mid(1);
+            if (inner.endsWith(Ctcp))
                 inner.chop(1);
             handleCtcp(from, inner);
         }
     }
 }
 
-void ServiceBot::handleCtcp(const QString& from, const QString& text) {
-    const QString command = text.section(QLatin1Char(' '), 0, 0);
-    const QString rest = text.section(QLatin1Char(' '), 1);
-    if (command == QLatin1String("INFO")) {
-        const QString what = rest.section(QLatin1Char(' '), 0, 0);
-        const QString nick = rest.section(QLatin1Char(' '), 1, 1);
-        if (what == QLatin1String("IP") && !nick.isEmpty())
+void ServiceBot::handleCtcp(const QByteArray& from, const QByteArray& text) {
+    const qsizetype blank = text.indexOf(' ');
+    const QByteArray command = blank < 0 ? text : text.left(blank);
+    const QByteArray rest = blank < 0 ? QByteArray() : text.mid(blank + 1);
+    if (command == "INFO") {
+        const QList<QByteArray> words = rest.split(' ');
+        if (words.size() >= 2 && words.at(0) == "IP" && !words.at(1).isEmpty())
             sendCtcp(from,
-                     QStringLiteral("IP %1 %2").arg(m_options.lookupAddress.toString(), nick));
-    } else if (command == QLatin1String("MAIL")) {
-        const QString word = rest.section(QLatin1Char(' '), 0, 0);
-        if (word == QLatin1String("SENDREQUEST"))
-            sendCtcp(from, QStringLiteral("MAIL SENDWAIAT"));
-        else if (word != QLatin1String("OK") && !word.startsWith(QLatin1String("SEND")))
-            sendCtcp(from, QStringLiteral("MAIL NOMAIL"));
-    } else if (command == QLatin1String("ANN")) {
-        handleAnn(from, rest);
+                     "IP " + m_options.lookupAddress.toString().toLatin1() + ' ' + words.at(1));
+    } else if (command == "MAIL") {
+        m_mail.handle(from, rest);
+    } else if (command == "ANN") {
+        handleAnn(QString::fromUtf8(from), QString::fromUtf8(rest));
     }
+}
+
+qint32 ServiceBot::injectMail(const QString& from, const QString& to, const QByteArray& subject,
+                              const QList<QByteArray>& body, int expiryHours) {
+    StoredMail mail;
+    mail.sender = from.toUtf8();
+    mail.subject = subject;
+    mail.sent = m_clock.now();
+    mail.expiryHours = expiryHours;
+    mail.body = body;
+    return m_mailStore.add(BotText::sessionKey(to.toUtf8()), mail);
+}
+
+QList<StoredMail> ServiceBot::mailFor(const QString& nick) const {
+    return m_mailStore.mailFor(BotText::sessionKey(nick.toUtf8()));
+}
+
+QString ServiceBot::dumpStore() const {
+    QString out;
+    QTextStream s(&out);
+    for (const QByteArray& key : m_mailStore.recipients()) {
+        s << "mail for " << QString::fromUtf8(key) << ":\n";
+        for (const StoredMail& m : m_mailStore.mailFor(key)) {
+            s << "  #" << m.id << " from " << QString::fromUtf8(m.sender) << " sent "
+              << m.sent.toString(Qt::ISODate) << " expiry " << m.expiryHours << "h"
+              << (m.doneSent ? " (done sent)" : "") << " subject " << QString::fromUtf8(m.subject)
+              << " lines " << m.body.size() << "\n";
+            for (const QByteArray& line : m.body)
+                s << "    > " << QString::fromUtf8(line) << "\n";
+        }
+    }
+    s << "announcements:\n";
+    for (const Announcement& a : m_announcements)
+        s << "  " << a.record << "\n";
+    return out;
 }
 
 void ServiceBot::handleAnn(const QString& from, const QString& rest) {
@@ -156,11 +241,11 @@ void ServiceBot::handleAnn(const QString& from, const QString& rest) {
         const qint32 last = rest.section(QLatin1Char(' '), 1, 1).toInt();
         for (const Announcement& a : std::as_const(m_announcements)) {
             if (a.id > last) {
-                sendCtcp(from, QStringLiteral("ANN ANN ") + a.record);
+                sendCtcp(from.toUtf8(), "ANN ANN " + a.record.toUtf8());
                 return;
             }
         }
-        sendCtcp(from, QStringLiteral("ANN NO"));
+        sendCtcp(from.toUtf8(), "ANN NO");
     } else if (word == QLatin1String("POST")) {
         // POST <hours> <category> <text>
         bool hoursOk = false, categoryOk = false;

@@ -96,7 +96,7 @@ TEST(ServiceBot, KeepsAnnouncementsAndAnswersMailPolls) {
     irc.say(":b!b@h PRIVMSG ArdovanServ :\x01MAIL 0 0\x01");
     EXPECT_TRUE(irc.waitFor("PRIVMSG b :\x01MAIL NOMAIL\x01"));
     irc.say(":b!b@h PRIVMSG ArdovanServ :\x01MAIL SENDREQUEST\x01");
-    EXPECT_TRUE(irc.waitFor("PRIVMSG b :\x01MAIL SENDWAIAT\x01"));
+    EXPECT_TRUE(irc.waitFor("PRIVMSG b :\x01MAIL SENDOK\x01"));
 }
 
 TEST(ServiceBot, IgnoresWhatIsNotAddressedToItAndNeverEchoesLineBreaks) {
