@@ -1,9 +1,9 @@
 // How fast the IRC control takes server lines apart, and how fast its parser tick hands them on.
 // The parser's own cost (receive buffer and line parse, 100,000 lines) is measured apart from
 // the tick pacing (one line per 1 ms tick through a real socket), which dominates in use.
-#include "messenger/core/IRCLine.h"
-#include "messenger/core/IRCReceiveBuffer.h"
-#include "messenger/core/IRCServ.h"
+#include "messenger/irc/IRCLine.h"
+#include "messenger/irc/IRCReceiveBuffer.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 
 #include <benchmark/benchmark.h>
@@ -22,11 +22,11 @@ namespace {
 constexpr int ParserLines = 100000;
 
 // A mix like a busy channel: texts, CTCPs, names, WHO entries, joins, parts, pings.
-QByteArray serverTraffic(int lines)
-{
+QByteArray serverTraffic(int lines) {
     const char* const kinds[] = {
         ":bob!~bob@10.0.0.2 PRIVMSG #system :hello everybody, how are you today?\r\n",
-        ":carol!~c@10.0.0.3 PRIVMSG me :\x01" "ACTION waves\x01\r\n",
+        ":carol!~c@10.0.0.3 PRIVMSG me :\x01"
+        "ACTION waves\x01\r\n",
         ":irc.test.local 353 me = #system :@op +voice alice bob carol dave erin frank\r\n",
         ":irc.test.local 352 me #system ~bob 10.0.0.2 irc.test.local bob H :0 UL:city.north\r\n",
         ":dave!~d@10.0.0.4 JOIN :#system\r\n",
@@ -40,8 +40,7 @@ QByteArray serverTraffic(int lines)
     return out;
 }
 
-void parseLines(benchmark::State& state)
-{
+void parseLines(benchmark::State& state) {
     const QByteArray traffic = serverTraffic(ParserLines);
     for (auto _ : state) {
         telvora::IRCReceiveBuffer buffer;
@@ -61,8 +60,7 @@ void parseLines(benchmark::State& state)
 }
 BENCHMARK(parseLines)->Unit(benchmark::kMillisecond);
 
-void parseOnly(benchmark::State& state)
-{
+void parseOnly(benchmark::State& state) {
     QStringList lines;
     for (const QByteArray& l : serverTraffic(ParserLines).split('\n'))
         if (!l.isEmpty())
@@ -75,8 +73,7 @@ void parseOnly(benchmark::State& state)
 BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
 
 // The whole control: a loopback server sends a burst; the control raises one event a tick.
-void tickPacing(benchmark::State& state)
-{
+void tickPacing(benchmark::State& state) {
     const int burst = int(state.range(0));
     QTemporaryDir home;
     telvora::MessengerContext context(home.path());
@@ -118,8 +115,7 @@ BENCHMARK(tickPacing)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 #include "host/plugins/FolderGuard.h"
 #include "host/plugins/InstallJournal.h"
 #include "host/plugins/PluginPackage.h"
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/plugins/UninstallScript.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/core/Paths.h"

@@ -1,8 +1,8 @@
 #include "host/plugins/frmPlugins.h"
 
-#include "host/shell/UnexpectedError.h"
+#include "host/core/UnexpectedError.h"
 
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/plugins/frmInstall.h"
 #include "platform/ui/Prompts.h"
 

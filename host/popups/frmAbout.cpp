@@ -1,7 +1,6 @@
 #include "host/popups/frmAbout.h"
 
-#include "host/shell/HostContext.h"
-#include "host/shell/frmArdovan.h"
+#include "host/core/HostContext.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/Prompts.h"
 

@@ -1,7 +1,7 @@
 #include "host/popups/frmMsgHost.h"
 
-#include "host/plugins/FolderPath.h"
-#include "host/shell/HostContext.h"
+#include "host/core/FolderPath.h"
+#include "host/core/HostContext.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/SoundPlayer.h"
 

@@ -2,9 +2,9 @@
 
 #include "host/plugins/frmPlugins.h"
 #include "host/popups/frmAbout.h"
-#include "host/shell/HostContext.h"
+#include "host/core/HostContext.h"
 #include "host/shell/PendingWindow.h"
-#include "host/shell/UnexpectedError.h"
+#include "host/core/UnexpectedError.h"
 #include "host/shell/frmArdovan.h"
 
 namespace ardovan {
@@ -32,12 +32,12 @@ frmPlugins* DefaultHostWindows::extrasManager() {
     if (!m_extras) {
         PluginHostLinks links;
         links.refreshMenus = [this] {
-            if (frmArdovan* main = m_host.mainWindow())
+            if (frmArdovan* main = qobject_cast<frmArdovan*>(m_host.mainWindow()))
                 main->RefreshMenus();
         };
         links.refreshPanel = [this] { refreshPanelList(); };
         links.terminateHost = [this] {
-            if (frmArdovan* main = m_host.mainWindow())
+            if (frmArdovan* main = qobject_cast<frmArdovan*>(m_host.mainWindow()))
                 main->TerminateHost();
         };
         m_extras = new frmPlugins(m_host.plugins(), links);
@@ -90,12 +90,16 @@ void DefaultHostWindows::refreshPanelList() {
         m_panel->RefreshList();
 }
 
-void DefaultHostWindows::showSettings() { frmSettings::showOrRaise(m_settings, m_settingsHost); }
+void DefaultHostWindows::showSettings() {
+    frmSettings::showOrRaise(m_settings, m_settingsHost);
+}
 
-void DefaultHostWindows::closeSettings() { frmSettings::closeNow(m_settings); }
+void DefaultHostWindows::closeSettings() {
+    frmSettings::closeNow(m_settings);
+}
 
 void DefaultHostWindows::showAbout() {
-    frmAbout* box = m_host.aboutBox();
+    frmAbout* box = qobject_cast<frmAbout*>(m_host.aboutBox());
     if (!box)
         box = new frmAbout(m_host);
     box->show();

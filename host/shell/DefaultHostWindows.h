@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/shell/HostWindows.h"
+#include "host/core/HostWindows.h"
 
 #include "host/panel/frmUI.h"
-#include "host/settings/HostSettingsBridge.h"
+#include "host/shell/HostSettingsBridge.h"
 #include "host/settings/frmSettings.h"
 
 #include <QHash>

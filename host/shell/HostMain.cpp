@@ -1,11 +1,15 @@
 #include "host/shell/HostMain.h"
 
 #include "host/shell/CommandLine.h"
-#include "host/shell/HostContext.h"
-#include "host/shell/ProgramFolder.h"
+#include "host/core/HostContext.h"
+#include "host/core/ProgramFolder.h"
+#include "host/shell/DefaultHostWindows.h"
+#include "host/shell/SystemServices.h"
 #include "host/shell/TerminationSignals.h"
 #include "host/shell/frmArdovan.h"
 #include "platform/core/Paths.h"
+
+#include <memory>
 
 #include <QApplication>
 
@@ -21,6 +25,8 @@ int runHost(int argc, char** argv) {
         qWarning("ardovan: the program folder %s cannot be created", qPrintable(folder));
 
     HostContext host(folder);
+    host.setWindows(std::make_unique<DefaultHostWindows>(host));
+    host.setServices(std::make_unique<SystemServices>());
     frmArdovan main(host);
     // A session that ends asks us to close: take the shutdown road like any other close request.
     TerminationSignals termination;

@@ -1,6 +1,6 @@
 #include "host/shell/PendingWindow.h"
 
-#include "host/shell/HostContext.h"
+#include "host/core/HostContext.h"
 
 #include <QLabel>
 #include <QPushButton>

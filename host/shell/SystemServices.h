@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/shell/HostServices.h"
+#include "host/core/HostServices.h"
 
 namespace ardovan {
 

@@ -1,6 +1,6 @@
 #include "host/shell/TrayCommands.h"
 
-#include "host/shell/HostContext.h"
+#include "host/core/HostContext.h"
 #include "host/shell/frmArdovan.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/Prompts.h"
@@ -101,12 +101,12 @@ void TrayCommands::CloseGroupCommand(qint32 id) {
         break;
     case 1203:
         m_host.services().closeOtherWindows();
-        if (m_host.mainWindow())
-            m_host.mainWindow()->TerminateHost();
+        if (auto* main = qobject_cast<frmArdovan*>(m_host.mainWindow()))
+            main->TerminateHost();
         break;
     case 1204:
-        if (m_host.mainWindow())
-            m_host.mainWindow()->TerminateHost();
+        if (auto* main = qobject_cast<frmArdovan*>(m_host.mainWindow()))
+            main->TerminateHost();
         break;
     default: // 1205: the menu is closed already
         break;

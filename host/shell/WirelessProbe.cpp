@@ -1,7 +1,7 @@
 #include "host/shell/WirelessProbe.h"
 
-#include "host/shell/EchoService.h"
-#include "host/shell/HostContext.h"
+#include "host/core/EchoService.h"
+#include "host/core/HostContext.h"
 
 #include <QPointer>
 

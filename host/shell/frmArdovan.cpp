@@ -3,7 +3,7 @@
 #include "host/popups/frmAbout.h"
 #include "host/popups/frmMsgHost.h"
 #include "host/shell/Bookmarks.h"
-#include "host/shell/HostContext.h"
+#include "host/core/HostContext.h"
 #include "host/shell/HostIcons.h"
 #include "host/shell/SingleInstance.h"
 #include "host/shell/WirelessProbe.h"
@@ -271,7 +271,7 @@ void frmArdovan::MsgDB_MessageBroadcasted(platform::HubMessage& m) {
             answerPing(m);
             break;
         case hub::HubCreditsAdd:
-            if (frmAbout* about = m_host.aboutBox())
+            if (frmAbout* about = qobject_cast<frmAbout*>(m_host.aboutBox()))
                 about->StackText(platform::hubParam(m.Parameters, 0).toString(),
                                  platform::hubParam(m.Parameters, 1).toString(),
                                  platform::hubParam(m.Parameters, 2).toString(),

@@ -2,7 +2,7 @@
 
 #include "host/shell/CommandLine.h"
 #include "host/shell/TrayCommands.h"
-#include "host/shell/UnexpectedError.h"
+#include "host/core/UnexpectedError.h"
 #include "host/shell/fSysTray.h"
 #include "platform/hub/HubMessage.h"
 

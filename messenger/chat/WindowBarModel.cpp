@@ -1,7 +1,7 @@
 #include "messenger/chat/WindowBarModel.h"
 
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
 
 namespace telvora {
 

@@ -5,7 +5,7 @@
 
 #include "messenger/chat/EmoticonPages.h"
 #include "messenger/chat/WindowBarStyle.h"
-#include "messenger/chat/modEmotions.h"
+#include "messenger/core/modEmotions.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "platform/com/Dispatch.h"
@@ -63,12 +63,12 @@ frmEmoticons::frmEmoticons(MessengerContext& context, QWidget* parent)
 frmEmoticons::~frmEmoticons() = default;
 
 frmEmoticons* frmEmoticons::current(MessengerContext& context) {
-    return context.emoticonPicker();
+    return qobject_cast<frmEmoticons*>(context.emoticonPicker().data());
 }
 
 frmEmoticons* frmEmoticons::Display(MessengerContext& context, QObject* HostForm, double x,
                                     double y) {
-    frmEmoticons* picker = context.emoticonPicker();
+    frmEmoticons* picker = current(context);
     if (!picker) {
         picker = new frmEmoticons(context);
         context.emoticonPicker() = picker;

@@ -20,11 +20,10 @@
 #include "messenger/chat/PMLayout.h"
 #include "messenger/chat/WindowBarStyle.h"
 #include "messenger/chat/frmEmoticons.h"
-#include "messenger/chat/modCommands.h"
-#include "messenger/chat/modPluginManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modCommands.h"
+#include "messenger/core/modPluginManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/core/ErrorTrap.h"
-#include "messenger/core/Form1.h"
 #include "messenger/core/MessengerContext.h"
 
 namespace telvora {
@@ -121,6 +120,8 @@ frmPM::frmPM(MessengerContext& context, PMConversation::Links links, QWidget* pa
     : QWidget(parent), m_context(context),
       m_chat(context.errorTrap(), context.settings(), *this, withCommands(std::move(links))),
       m_columnWidth(PMLayout::DesignColumn) {
+    // The private windows use the context, so they close before it goes.
+    context.onUnload(QStringLiteral("frmPM"), [&context] { unloadAll(context); });
     buildWidgets();
     installPlugins();
     m_timer1.setInterval(500);
@@ -531,9 +532,7 @@ void frmPM::installFactory(MessengerContext& context, PMConversation::Links link
 PMConversation::Links frmPM::messengerLinks(MessengerContext& context) {
     PMConversation::Links links;
     links.SendPM = [&context](const QString& Target, const QString& Text, bool IsSpecial) {
-        // Without the main window there is no connection to send on.
-        if (Form1* main = context.mainWindow())
-            main->SendPM(Target, Text, IsSpecial);
+        MessengerServices::run(context.services().SendPM, Target, Text, IsSpecial);
     };
     links.MyNick = [&context] { return context.globals().MyNick; };
     links.HideInactive = [&context] { return context.globals().HideInactive; };

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "messenger/chat/PMConversation.h"
-#include "messenger/chat/PMWindow.h"
+#include "messenger/core/PMWindow.h"
 
 class QAction;
 class QFrame;

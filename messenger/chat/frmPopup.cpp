@@ -12,8 +12,8 @@
 #include "messenger/chat/HButton.h"
 #include "messenger/chat/WindowBarIcons.h"
 #include "messenger/chat/WindowBarStyle.h"
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modTopMost.h"
 

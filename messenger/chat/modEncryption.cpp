@@ -1,11 +1,13 @@
 #include "messenger/chat/modEncryption.h"
 
-#include "messenger/chat/AnsiCodePage.h"
+#include "platform/ui/Cp1253.h"
 #include "messenger/chat/KvrKeyStream.h"
 
 #include <QRandomGenerator>
 
 namespace telvora {
+
+using platform::ui::Cp1253;
 
 namespace {
 
@@ -92,7 +94,7 @@ quint8 modEncryption::randomHeader() {
 }
 
 bool modEncryption::isValidKey(const QString& key) {
-    return keyLengthOk(AnsiCodePage::fromUnicode(key).size());
+    return keyLengthOk(Cp1253::encode(key).size());
 }
 
 QByteArray modEncryption::KVREncrypt(const QByteArray& text, const QByteArray& key, quint8 header,
@@ -136,8 +138,7 @@ QString modEncryption::KVREncryptText(const QString& text, const QString& key, C
 QString modEncryption::KVREncryptText(const QString& text, const QString& key, quint8 header,
                                       CipherError* error) {
     CipherError local;
-    const QByteArray cipher =
-        KVREncrypt(AnsiCodePage::fromUnicode(text), AnsiCodePage::fromUnicode(key), header, &local);
+    const QByteArray cipher = KVREncrypt(Cp1253::encode(text), Cp1253::encode(key), header, &local);
     if (local.failed()) {
         if (error)
             *error = local;
@@ -159,7 +160,7 @@ QString modEncryption::KVRDecryptText(const QString& text, const QString& key) {
     cipher.reserve((body.size() + 1) / 2);
     for (qsizetype i = 0; i < body.size(); i += 2)
         cipher.append(char(readPair(body.mid(i, 2))));
-    return AnsiCodePage::toUnicode(KVRDecrypt(cipher, AnsiCodePage::fromUnicode(key)));
+    return Cp1253::decode(KVRDecrypt(cipher, Cp1253::encode(key)));
 }
 
 } // namespace telvora

@@ -21,7 +21,7 @@ public:
     static constexpr int InvalidKeyError = 3841;
     static constexpr int MaxKeyLength = 255;
 
-    // Text and key are taken in the messenger's code page (AnsiCodePage).
+    // Text and key are taken in the messenger's code page (platform::ui::Cp1253).
     // "^" and two upper-case hex digits per cipher byte, header byte first; a null string
     // when the key is unusable (*error says why).
     static QString KVREncryptText(const QString& text, const QString& key, CipherError* error);

@@ -4,17 +4,12 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "messenger/chat/frmEmoticons.h"
-#include "messenger/chat/frmPM.h"
-#include "messenger/chat/frmPopup.h"
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
-#include "messenger/core/Form1.h"
+#include "messenger/core/PeerAddressWait.h"
 #include "messenger/core/modBasicIO.h"
-#include "messenger/core/modSysPMHandle.h"
-#include "messenger/mail/PeerAddressWait.h"
-#include "messenger/mail/modAnnounceManager.h"
-#include "messenger/mail/modMailManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
+#include "messenger/core/modAnnounceManager.h"
+#include "messenger/core/modMailManager.h"
 #include "platform/core/Paths.h"
 
 namespace telvora {
@@ -28,18 +23,25 @@ MessengerContext::MessengerContext(const QString& folder)
       m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)),
       m_mailManager(std::make_unique<modMailManager>()),
       m_announceManager(std::make_unique<modAnnounceManager>()),
-      m_peerAddressWait(std::make_unique<PeerAddressWait>()) {
-    m_services.SysErr = [this] { modSysPMHandle(*this).SysErr(); };
-}
+      m_peerAddressWait(std::make_unique<PeerAddressWait>()) {}
 
 MessengerContext::~MessengerContext() {
     // The windows use the context: they go first.
-    frmPM::unloadAll(*this);
+    for (const auto& step : m_unloadSteps)
+        step.second();
     delete m_emoticonPicker.data();
     delete m_mainWindow.data();
-    for (const QPointer<Form1>& window : std::as_const(m_unloaded))
+    for (const QPointer<QWidget>& window : std::as_const(m_unloaded))
         delete window.data();
     delete m_windowBar.data();
+}
+
+void MessengerContext::onUnload(const QString& key, std::function<void()> unload) {
+    for (const auto& step : m_unloadSteps) {
+        if (step.first == key)
+            return;
+    }
+    m_unloadSteps.emplace_back(key, std::move(unload));
 }
 
 void MessengerContext::setMailManager(std::unique_ptr<modMailManager> manager) {
@@ -84,39 +86,6 @@ bool MessengerContext::ensureFolders() const {
     ok = m_pluginManager.seedDefaultList() && ok;
     ok = modEmotions::seedDefaultFile(path(modEmotions::fileName())) && ok;
     return m_installDefaults->seed() && ok;
-}
-
-frmPopup* MessengerContext::windowBar() const {
-    return m_windowBar.data();
-}
-
-void MessengerContext::showWindowBar() {
-    if (!m_windowBar) {
-        m_windowBar = new frmPopup(*this);
-        m_windowBar->setTimerScale(m_timerScale);
-    }
-    m_windowBar->show();
-}
-
-Form1* MessengerContext::mainWindow() const {
-    return m_mainWindow.data();
-}
-
-Form1& MessengerContext::loadMainWindow() {
-    if (!m_mainWindow) {
-        m_mainWindow = new Form1(*this);
-        m_mainWindow->Form_Load();
-    }
-    return *m_mainWindow;
-}
-
-void MessengerContext::unloadMainWindow() {
-    Form1* window = m_mainWindow;
-    if (!window)
-        return;
-    m_mainWindow = nullptr;
-    m_unloaded.append(window);
-    window->unload();
 }
 
 } // namespace telvora

@@ -1,27 +1,27 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
-#include "messenger/chat/modCommands.h"
-#include "messenger/chat/modEmotions.h"
-#include "messenger/chat/modPluginManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/InstallDefaults.h"
 #include "messenger/core/MessengerServices.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modCommands.h"
 #include "messenger/core/modDeclerations.h"
+#include "messenger/core/modEmotions.h"
 #include "messenger/core/modNickDecode.h"
+#include "messenger/core/modPluginManager.h"
 
 namespace telvora {
 
-class frmEmoticons;
-class Form1;
 class PeerAddressWait;
-class frmPopup;
 class modAnnounceManager;
 class modChanWinManager;
 class modMailManager;
@@ -65,7 +65,7 @@ public:
     // The private chat windows' typed commands.
     modCommands& commands() { return m_commands; }
     // The emoticon picker while it is open (one at a time).
-    QPointer<frmEmoticons>& emoticonPicker() { return m_emoticonPicker; }
+    QPointer<QWidget>& emoticonPicker() { return m_emoticonPicker; }
     // The shared state and the start routine.
     modDeclerations& globals() { return m_globals; }
     // What the core calls of the windows that come with other parts.
@@ -79,17 +79,18 @@ public:
     void setMailManager(std::unique_ptr<modMailManager> manager);
     void setAnnounceManager(std::unique_ptr<modAnnounceManager> manager);
 
-    // The main window while it is loaded, else null.
-    Form1* mainWindow() const;
-    // Loads the main window when it is not loaded (its loading connects); returns it.
-    Form1& loadMainWindow();
-    // Unloads the main window (deleted later); nothing when it is not loaded.
-    void unloadMainWindow();
+    // Where the composition root keeps the main window and the window bar of this messenger
+    // (typed access: messenger/main/MessengerWindows.h). They use the context, so the context
+    // deletes whatever is left of them before it goes.
+    QPointer<QWidget>& mainWindowSlot() { return m_mainWindow; }
+    QPointer<QWidget>& windowBarSlot() { return m_windowBar; }
+    // A main window on its way out (unloaded, deleted later): deleted with the context at the
+    // latest.
+    void retireWindow(QWidget* window) { m_unloaded.append(window); }
 
-    // The window bar, null until the start routine shows it; shows it (modeless), creating it
-    // when there is none.
-    frmPopup* windowBar() const;
-    void showWindowBar();
+    // Runs `unload` first thing when the context goes, once for each key however often it is
+    // given: window kinds that use the context close their windows there.
+    void onUnload(const QString& key, std::function<void()> unload);
 
     // Test hook: the timers of windows made from now on run at this multiple of their length.
     void setTimerScale(double scale) { m_timerScale = scale; }
@@ -106,16 +107,16 @@ private:
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
     modCommands m_commands;
-    QPointer<frmEmoticons> m_emoticonPicker;
+    QPointer<QWidget> m_emoticonPicker;
     modDeclerations m_globals{*this};
     MessengerServices m_services;
     std::unique_ptr<modMailManager> m_mailManager;
     std::unique_ptr<modAnnounceManager> m_announceManager;
     std::unique_ptr<PeerAddressWait> m_peerAddressWait;
-    QPointer<Form1> m_mainWindow;
-    // Unloaded main windows not deleted yet (deleted with the context at the latest).
-    QList<QPointer<Form1>> m_unloaded;
-    QPointer<frmPopup> m_windowBar;
+    QPointer<QWidget> m_mainWindow;
+    QList<QPointer<QWidget>> m_unloaded;
+    QPointer<QWidget> m_windowBar;
+    std::vector<std::pair<QString, std::function<void()>>> m_unloadSteps;
     double m_timerScale = 1.0;
 };
 

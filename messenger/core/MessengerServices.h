@@ -28,8 +28,9 @@ struct MessengerServices {
     std::function<void(const QString& mailFile)> DisplayMail;
     // One tick of the main window's mail timer.
     std::function<void()> mailTimerTick;
-    // The hook for the loss of the system channel (called when the socket connects).
-    std::function<void()> SysErr;
+    // Sends private or channel text through the main window's connection (nothing without a
+    // main window); IsSpecial marks text that goes as it is (CTCP).
+    std::function<void(const QString& Target, const QString& Text, bool IsSpecial)> SendPM;
 
     // Runs a service when it is there.
     template <typename Service, typename... Args>

@@ -4,16 +4,18 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "messenger/chat/AnsiCodePage.h"
+#include "platform/ui/Cp1253.h"
 
 namespace telvora {
+
+using platform::ui::Cp1253;
 
 QString TextCodec::decode(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return AnsiCodePage::toUnicode(bytes);
+    return Cp1253::decode(bytes);
 }
 
 QStringList TextCodec::splitLines(const QString& text) {

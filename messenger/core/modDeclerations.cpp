@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "messenger/chat/frmPM.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/core/modBasicIO.h"
@@ -45,51 +44,6 @@ void modDeclerations::takeServerEntry(const ServerEntry& entry, const QString& n
     MyNick = entry.ownNick(nickname);
     BaseNick = MyNick;
     UserLocation = entry.userLocation(locationPath);
-}
-
-void modDeclerations::StartMessenger() {
-    SettingsStore& settings = m_context.settings();
-
-    PMTextColor = 3;
-    PMBackColor = 2;
-    AddonTextColor = 6;
-    AddonBackColor = 2;
-    ActionTextColor = 8;
-    ActionBackColor = 2;
-    OwnTextColor = 16;
-    OwnBackColor = 2;
-
-    ReconnectNeeded = true;
-
-    takeServerEntry(ServerList::load(settings).selected(settings),
-                    settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
-                                         QStringLiteral("tqIRCUser")),
-                    settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("RealName"),
-                                         QStringLiteral("Default.Unsetted")));
-
-    // Each file belongs to the operation that opened it and is closed by it; here the folders
-    // are only made sure of.
-    m_context.ensureFolders();
-
-    MailInterval = settingToInt16(settings.readNumber(
-        QStringLiteral("Settings"), QStringLiteral("MailInterval"), QStringLiteral("1")));
-    SendMailID = settingToInt32(settings.readNumber(
-        QStringLiteral("Information"), QStringLiteral("SendMailID"), QStringLiteral("0")));
-    SendQueue =
-        settings.ReadSetting(QStringLiteral("Incompleted"), QStringLiteral("SendQueue"), QString());
-    AnnID = settingToInt32(settings.readNumber(QStringLiteral("Information"),
-                                               QStringLiteral("AnnID"), QStringLiteral("0")));
-
-    m_context.nickDecode().LoadPerflixes();
-    m_context.emotions().LoadEmotions(m_context.path(modEmotions::fileName()));
-    m_context.pluginManager().ReloadPlugins();
-
-    frmPM::installFactory(m_context, frmPM::messengerLinks(m_context));
-    m_context.showWindowBar();
-    m_context.loadMainWindow();
-    MessengerServices::run(m_context.services().LoadFriends);
-
-    MessengerStarted = true;
 }
 
 void modDeclerations::broadcast(qint32 msgId, qint32 dstId, const QVariant& parameters,

@@ -12,8 +12,8 @@ namespace telvora {
 class MessengerContext;
 struct ServerEntry;
 
-// The messenger's shared state and its start routine. One instance per messenger, kept by the
-// messenger's context.
+// The messenger's shared state (the start routine that fills it is the composition root's). One
+// instance per messenger, kept by the messenger's context.
 class modDeclerations {
 public:
     explicit modDeclerations(MessengerContext& context);
@@ -56,11 +56,6 @@ public:
     qint32 SendMailID = 0;
     QString SendQueue;
     qint32 AnnID = 0;
-
-    // Brings the messenger up: colours, the selected server, the start-up state and lists, the
-    // window bar, the main window (whose first loading connects) and the friends list. Has no
-    // error trap of its own: a failure leaves it by exception to the caller's handling.
-    void StartMessenger();
 
     // Takes the server, channel, nick and location from a server entry and the member's
     // nickname and location path settings.

@@ -1,8 +1,8 @@
 #include "messenger/plugin/TelvoraPlugin.h"
 
-#include "messenger/core/Connect.h"
+#include "messenger/main/Connect.h"
 #include "messenger/core/MessengerContext.h"
-#include "messenger/core/Settings.h"
+#include "messenger/main/Settings.h"
 
 namespace telvora {
 

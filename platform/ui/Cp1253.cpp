@@ -46,4 +46,27 @@ int Cp1253::fromUnicode(QChar c) {
     return -1;
 }
 
+QByteArray Cp1253::encode(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        const int code = c.unicode() == 0 ? 0 : fromUnicode(c);
+        out.append(code < 0 ? '?' : char(code));
+    }
+    return out;
+}
+
+QString Cp1253::decode(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const QChar c = toUnicode(quint8(b));
+        out.append(c.isNull() && b != 0 ? QChar(QChar::ReplacementCharacter) : c);
+    }
+    return out;
+}
+
 } // namespace platform::ui

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
+#include <QString>
 
 namespace platform::ui {
 
@@ -11,6 +13,11 @@ public:
     static QChar toUnicode(unsigned char byte);
     // The byte for a character, or -1 when the code page cannot hold it.
     static int fromUnicode(QChar c);
+    // Whole texts, for the rich text and the cipher. One byte per UTF-16 unit; characters the
+    // page lacks become '?' (a surrogate pair is one character and gives one '?').
+    static QByteArray encode(const QString& text);
+    // One character per byte; bytes the page leaves undefined become U+FFFD.
+    static QString decode(const QByteArray& bytes);
 };
 
 } // namespace platform::ui

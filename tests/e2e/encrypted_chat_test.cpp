@@ -1,7 +1,7 @@
 // Two members, each with a messenger in a process and a home of its own, chat privately with
 // encryption on through a real IRC server. Both reach the server only through a relay that
 // records every byte both ways: the server never carries the text or the key.
-#include "messenger/chat/AnsiCodePage.h"
+#include "platform/ui/Cp1253.h"
 #include "tests/support/MessengerProcess.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/RecordingRelay.h"
@@ -26,7 +26,7 @@ QList<QByteArray> clearForms(const QString& text) {
     for (const QString& word : text.split(QLatin1Char(' '))) {
         if (word.size() < 4)
             continue;
-        forms << word.toUtf8() << telvora::AnsiCodePage::fromUnicode(word);
+        forms << word.toUtf8() << platform::ui::Cp1253::encode(word);
     }
     forms << text.toUtf8();
     return forms;

@@ -1,6 +1,6 @@
 // "ardovan /i <package>" in a temporary home: the plug-in is installed, then starts with the
 // host, adds its tray item and is listed by the Extras Manager.
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/plugins/frmPlugins.h"
 #include "host/shell/SingleInstance.h"
 #include "platform/com/ClassRegistry.h"

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "messenger/chat/ChanWindow.h"
-#include "messenger/chat/PMWindow.h"
+#include "messenger/core/ChanWindow.h"
+#include "messenger/core/PMWindow.h"
 
 namespace telvora {
 class modChanWinManager;

@@ -1,6 +1,6 @@
 #include "tests/support/IRCServRecorder.h"
 
-#include "messenger/core/IRCServ.h"
+#include "messenger/irc/IRCServ.h"
 
 #include "tests/support/Wait.h"
 

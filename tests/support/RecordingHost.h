@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/shell/EchoService.h"
-#include "host/shell/HostServices.h"
-#include "host/shell/HostWindows.h"
+#include "host/core/EchoService.h"
+#include "host/core/HostServices.h"
+#include "host/core/HostWindows.h"
 
 #include <QStringList>
 #include <QTimer>

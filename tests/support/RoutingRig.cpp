@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
 
 namespace testsupport {
 

@@ -8,11 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "messenger/core/IRCServ.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
-#include "messenger/core/TrafficRouter.h"
-#include "messenger/mail/modAnnounceManager.h"
-#include "messenger/mail/modMailManager.h"
+#include "messenger/main/TrafficRouter.h"
+#include "messenger/core/modAnnounceManager.h"
+#include "messenger/core/modMailManager.h"
 #include "messenger/panels/IRCUserList.h"
 #include "platform/hub/Hub.h"
 #include "tests/support/FakeChatWindows.h"

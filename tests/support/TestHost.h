@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/shell/HostContext.h"
+#include "host/core/HostContext.h"
 #include "host/shell/frmArdovan.h"
 #include "tests/support/QtPrinters.h"
 

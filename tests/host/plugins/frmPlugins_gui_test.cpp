@@ -1,4 +1,4 @@
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/plugins/frmInstall.h"
 #include "host/plugins/frmPlugins.h"
 

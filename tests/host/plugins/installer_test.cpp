@@ -1,5 +1,5 @@
 #include "host/plugins/PackageInstaller.h"
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/plugins/UninstallScript.h"
 #include "platform/com/ClassRegistry.h"
 

@@ -1,6 +1,6 @@
-#include "host/plugins/PluginTable.h"
+#include "host/core/PluginTable.h"
 #include "host/shell/SingleInstance.h"
-#include "host/shell/UnexpectedError.h"
+#include "host/core/UnexpectedError.h"
 #include "host/shell/fSysTray.h"
 #include "platform/core/Paths.h"
 #include "platform/hub/HubProtocol.h"

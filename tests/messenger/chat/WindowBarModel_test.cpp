@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "messenger/chat/WindowBarIcons.h"
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/core/ErrorTrap.h"
 #include "tests/support/FakeChatWindows.h"
 

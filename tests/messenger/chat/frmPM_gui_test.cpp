@@ -20,7 +20,7 @@
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/chat/frmEmoticons.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/chat/plg_Encrypt.h"
 #include "messenger/core/MessengerContext.h"
 #include "platform/ui/RichTextBox.h"

@@ -1,6 +1,7 @@
 // A private conversation through a real IRC server: the messenger is started as it starts in
 // the host, a peer writes to it, the main window's routing opens a private window, and what the
 // member types there reaches the peer as PRIVMSG lines.
+#include "messenger/main/MessengerWindows.h"
 #include "messenger/chat/frmPM.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@
 #include <QTest>
 
 #include "messenger/chat/IRCWin.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/chat/plg_Encrypt.h"
-#include "messenger/core/Form1.h"
-#include "messenger/core/IRCServ.h"
+#include "messenger/main/Form1.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "platform/ui/RichTextBox.h"
@@ -44,8 +45,8 @@ TEST(PrivateChatOverIrc, APeersMessageOpensAWindowAndTheReplyReachesThePeer) {
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
                                 QStringLiteral("Alice"));
     plg_Encrypt::registerClass(ctx, [&ctx] { return ctx.globals().MyNick; });
-    ctx.globals().StartMessenger();
-    Form1* main = ctx.mainWindow();
+    telvora::StartMessenger(ctx);
+    Form1* main = telvora::mainWindow(ctx);
     ASSERT_NE(main, nullptr);
     IRCServ& irc = main->IRCServ1();
     ASSERT_TRUE(testsupport::waitUntil([&] { return irc.LogedIn; }, 10000));

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "messenger/chat/HButton.h"
-#include "messenger/chat/modChanWinManager.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/core/MessengerContext.h"
 #include "tests/support/FakeChatWindows.h"
 #include "tests/support/PromptRecorder.h"

@@ -1,4 +1,4 @@
-#include "messenger/chat/AnsiCodePage.h"
+#include "platform/ui/Cp1253.h"
 #include "messenger/chat/KvrKeyStream.h"
 #include "messenger/chat/modEncryption.h"
 
@@ -7,7 +7,7 @@
 #include <QSet>
 #include <vector>
 
-using telvora::AnsiCodePage;
+using platform::ui::Cp1253;
 using telvora::CipherError;
 using telvora::KvrKeyStream;
 using telvora::modEncryption;
@@ -19,7 +19,7 @@ QString allAnsiCharacters() {
     QByteArray bytes;
     for (int b = 1; b < 256; ++b)
         bytes.append(char(b));
-    QString text = AnsiCodePage::toUnicode(bytes);
+    QString text = Cp1253::decode(bytes);
     text.remove(QChar(QChar::ReplacementCharacter));
     return text;
 }
@@ -129,11 +129,10 @@ TEST(KvrCipher, MalformedInput) {
     EXPECT_EQ(modEncryption::KVRDecryptText(QStringLiteral("^"), key), QString());
 
     // An odd body reads its last digit alone as one more code.
-    QByteArray raw = modEncryption::KVREncrypt(AnsiCodePage::fromUnicode(text),
-                                               AnsiCodePage::fromUnicode(key), 42, &error);
+    QByteArray raw =
+        modEncryption::KVREncrypt(Cp1253::encode(text), Cp1253::encode(key), 42, &error);
     raw.append(char(0x0B));
-    const QString expected =
-        AnsiCodePage::toUnicode(modEncryption::KVRDecrypt(raw, AnsiCodePage::fromUnicode(key)));
+    const QString expected = Cp1253::decode(modEncryption::KVRDecrypt(raw, Cp1253::encode(key)));
     EXPECT_EQ(modEncryption::KVRDecryptText(hex + QStringLiteral("b"), key), expected);
     EXPECT_TRUE(expected.startsWith(text));
     EXPECT_EQ(expected.size(), text.size() + 1);
@@ -215,9 +214,9 @@ TEST(KvrCipher, ErrCharsAndFillZero) {
     EXPECT_EQ(modEncryption::FillZero(QString(), 2), QStringLiteral("00"));
 }
 
-TEST(AnsiCodePage, MapsGreekAndMarksWhatItLacks) {
+TEST(Cp1253Text, MapsGreekAndMarksWhatItLacks) {
     const QString greek = QStringLiteral("Ωμέγα €");
-    EXPECT_EQ(AnsiCodePage::toUnicode(AnsiCodePage::fromUnicode(greek)), greek);
-    EXPECT_EQ(AnsiCodePage::fromUnicode(QStringLiteral("Ж😀x")), QByteArray("??x"));
-    EXPECT_EQ(AnsiCodePage::toUnicode(QByteArray("\x81", 1)), QString(QChar(0xFFFD)));
+    EXPECT_EQ(Cp1253::decode(Cp1253::encode(greek)), greek);
+    EXPECT_EQ(Cp1253::encode(QStringLiteral("Ж😀x")), QByteArray("??x"));
+    EXPECT_EQ(Cp1253::decode(QByteArray("\x81", 1)), QString(QChar(0xFFFD)));
 }

@@ -1,7 +1,7 @@
 // Encrypted private chat across a real IRC server: the member's IRC control sends what the
 // encryption add-on leaves to send, and a raw peer sees exactly what the server relays.
 #include "messenger/chat/plg_Encrypt.h"
-#include "messenger/core/IRCServ.h"
+#include "messenger/irc/IRCServ.h"
 #include "tests/support/AddonTestWindow.h"
 #include "tests/support/IrcPeer.h"
 #include "tests/support/NgircdServer.h"

@@ -5,14 +5,15 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "messenger/main/MessengerWindows.h"
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/chat/frmPM.h"
-#include "messenger/chat/modWinManager.h"
+#include "messenger/core/modWinManager.h"
 #include "messenger/chat/plg_Encrypt.h"
-#include "messenger/core/Connect.h"
-#include "messenger/core/Form1.h"
-#include "messenger/core/IRCServ.h"
+#include "messenger/main/Connect.h"
+#include "messenger/main/Form1.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "platform/hub/Hub.h"
@@ -70,7 +71,7 @@ void MessengerDriver::start() {
 
     waitFor(
         [this] {
-            Form1* main = m_context->mainWindow();
+            Form1* main = telvora::mainWindow(*m_context);
             return main && main->IRCServ1().LogedIn;
         },
         [this](bool loggedIn) {

@@ -1,0 +1,9 @@
+#include "messenger/core/modAnnounceManager.h"
+
+namespace telvora {
+
+void modAnnounceManager::HandleAnnData(const QString& Text) {
+    Q_UNUSED(Text);
+}
+
+} // namespace telvora

@@ -1,0 +1,710 @@
+#include "messenger/irc/IRCServ.h"
+
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/irc/IRCLine.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/irc/ModeMask.h"
+#include "messenger/core/TextCodec.h"
+
+#include <cmath>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace telvora {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// USER's mode parameter reflects these two user modes.
+constexpr qint32 ModeInvisible = 2;
+constexpr qint32 ModeWallops = 4;
+
+// What a peer or the owner hands us must never end a raw line early or add one.
+QString withoutLineBreaks(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QChar(0));
+    return text;
+}
+
+// A raw line ends at its first CR, LF or NUL.
+QString firstLine(const QString& data) {
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QChar c = data.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return data.left(i);
+    }
+    return data;
+}
+
+// Servers refuse user names with characters beyond letters, digits, "-", "_" and "." (a state
+// tag in brackets would end the login), so the user name keeps only those.
+QString userNameFor(const QString& nickname) {
+    QString out;
+    for (const QChar c : nickname) {
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        c == QLatin1Char('_') || c == QLatin1Char('.');
+        if (ok)
+            out += c;
+    }
+    return out.isEmpty() ? QStringLiteral("user") : out;
+}
+
+// Winsock numbers for the socket errors the owner may show.
+qint32 winsockNumber(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketTimeoutError:
+        return 10060;
+    case QAbstractSocket::NetworkError:
+        return 10065;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    default:
+        return 10000 + int(error);
+    }
+}
+
+// A field of a record handed to the owner. Topics, real names and away texts are anyone's
+// text: the record's separator inside one would add a field and shift the ones after it.
+QString recordField(QString text, QChar separator) {
+    text.remove(separator);
+    return text;
+}
+
+QString recordOf(const QStringList& fields) {
+    const QChar separator(5);
+    QStringList clean;
+    for (const QString& f : fields)
+        clean << recordField(f, separator);
+    return clean.join(separator);
+}
+
+const char* const WhoisTemplate[] = {"{NICK}",     "{HOST}", "{REAL}",   "{CHANS}",  "{SERVER}",
+                                     "{AWAYDESC}", "{IDLE}", "{SIGNON}", "{ISADMIN}"};
+
+} // namespace
+
+IRCServ::IRCServ(MessengerContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_socket(new QTcpSocket(this)),
+      m_tmrDataPop(makeTimer(1)), m_tmrSend(makeTimer(100)), m_tmrLogin(makeTimer(1000)),
+      m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000)) {
+    m_nickname = QStringLiteral("User") + QString::number(QRandomGenerator::global()->bounded(255));
+    m_realName = m_nickname;
+
+    connect(m_tmrDataPop, &QTimer::timeout, this, &IRCServ::tmrDataPop_Timer);
+    connect(m_tmrSend, &QTimer::timeout, this, &IRCServ::tmrSend_Timer);
+    connect(m_tmrLogin, &QTimer::timeout, this, &IRCServ::tmrLogin_Timer);
+    connect(m_tmrNickChangeEnforce, &QTimer::timeout, this, &IRCServ::tmrNickChangeEnforce_Timer);
+    connect(m_tmrRetry, &QTimer::timeout, this, &IRCServ::tmrRetry_Timer);
+
+    connect(m_socket, &QTcpSocket::connected, this, &IRCServ::Winsock1_Connect);
+    connect(m_socket, &QTcpSocket::readyRead, this, &IRCServ::Winsock1_DataArrival);
+    connect(m_socket, &QTcpSocket::disconnected, this, &IRCServ::Winsock1_Close);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &IRCServ::Winsock1_Error);
+}
+
+IRCServ::~IRCServ() {
+    m_socketLive = false;
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+QTimer* IRCServ::makeTimer(int baseMs) {
+    auto* t = new QTimer(this);
+    t->setInterval(baseMs);
+    t->setProperty("baseInterval", baseMs);
+    return t;
+}
+
+void IRCServ::setTimerScale(double scale) {
+    m_timerScale = scale > 0 ? scale : 1.0;
+    for (QTimer* t : {m_tmrSend, m_tmrLogin, m_tmrNickChangeEnforce, m_tmrRetry}) {
+        const int base = t->property("baseInterval").toInt();
+        t->setInterval(std::max(1, int(std::lround(base * m_timerScale))));
+    }
+}
+
+bool IRCServ::isTimerActive(Timer timer) const {
+    switch (timer) {
+    case Timer::DataPop:
+        return m_tmrDataPop->isActive();
+    case Timer::Send:
+        return m_tmrSend->isActive();
+    case Timer::Login:
+        return m_tmrLogin->isActive();
+    case Timer::NickChangeEnforce:
+        return m_tmrNickChangeEnforce->isActive();
+    case Timer::Retry:
+        return m_tmrRetry->isActive();
+    }
+    return false;
+}
+
+bool IRCServ::socketConnected() const {
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+// ---- properties ----
+
+void IRCServ::setNickname(const QString& nickname) {
+    if (!LogedIn) {
+        m_nickname = nickname;
+        return;
+    }
+    // The stored nickname changes when the server confirms it.
+    SendIRC(QStringLiteral("NICK ") + nickname);
+    m_pendingNick = nickname;
+}
+
+void IRCServ::setUserMode(qint32 modes) {
+    if (LogedIn)
+        SendEncodedModes(modes, m_userMode, QString(), QStringLiteral("MODE ") + m_nickname);
+    else
+        m_userMode = modes;
+}
+
+// ---- sending ----
+
+void IRCServ::writeLine(const QString& line) {
+    m_socket->write(TextCodec::encode(firstLine(line)) + "\r\n");
+}
+
+void IRCServ::SendIRC(const QString& Data, bool DirectData) {
+    const QString line = firstLine(Data);
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("SendIRC"));
+    trap.step([&] {
+        if (socketConnected()) {
+            if (DirectData || LogedIn)
+                writeLine(line);
+            else
+                m_outQueue += line + CrLf;
+        } else if (DirectData) {
+            throw MessengerError(ErrSocketNotConnected, QStringLiteral("Socket is not connected!"),
+                                 QStringLiteral("IRCServ"));
+        } else {
+            m_outQueue += line + CrLf;
+        }
+    });
+}
+
+void IRCServ::SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial) {
+    const QString mark = IsSpecial ? QString(QChar(1)) : QString();
+    SendIRC(QStringLiteral("PRIVMSG ") + withoutLineBreaks(ToNick_Chan) + QStringLiteral(" :") +
+            mark + withoutLineBreaks(Text) + mark);
+}
+
+void IRCServ::SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial) {
+    const QString mark = IsSpecial ? QString(QChar(1)) : QString();
+    SendIRC(QStringLiteral("NOTICE ") + withoutLineBreaks(ToNick) + QStringLiteral(" :") + mark +
+            withoutLineBreaks(Text) + mark);
+}
+
+void IRCServ::trapped(const char* procedure, const std::function<void()>& body) {
+    TrapScope trap(m_context.errorTrap(), QString::fromLatin1(procedure));
+    trap.step(body);
+}
+
+void IRCServ::tmrSend_Timer() {
+    trapped("tmrSend_Timer", [&] {
+        if (!LogedIn || m_outQueue.isEmpty())
+            return;
+        const qsizetype end = m_outQueue.indexOf(CrLf);
+        const QString line = end < 0 ? m_outQueue : m_outQueue.left(end);
+        m_outQueue.remove(0, end < 0 ? m_outQueue.size() : end + CrLf.size());
+        writeLine(line);
+    });
+}
+
+// ---- login ----
+
+void IRCServ::Login() {
+    trapped("Login", [&] {
+        emit Logining();
+        LogedIn = false;
+        m_tmrSend->stop();
+        m_tmrNickChangeEnforce->stop();
+        m_loginStep = 0;
+        m_tmrLogin->start();
+        SendIRC(QStringLiteral("NICK ") + m_nickname, true);
+    });
+}
+
+void IRCServ::AbortLogin() {
+    m_tmrLogin->stop();
+}
+
+void IRCServ::tmrLogin_Timer() {
+    trapped("tmrLogin_Timer", [&] {
+        ++m_loginStep;
+        if (m_loginStep == 1) {
+            int mode = 0;
+            if (m_userMode & ModeInvisible)
+                mode += 8;
+            if (m_userMode & ModeWallops)
+                mode += 4;
+            SendIRC(QStringLiteral("USER %1 %2 * :%3")
+                        .arg(userNameFor(m_nickname), QString::number(mode), m_realName),
+                    true);
+        } else if (m_loginStep == 2) {
+            if (!Pass.isEmpty())
+                SendIRC(QStringLiteral("PASS ") + Pass, true);
+        } else {
+            m_tmrLogin->stop();
+            m_loginStep = 0;
+        }
+    });
+}
+
+void IRCServ::tmrNickChangeEnforce_Timer() {
+    SendIRC(QStringLiteral("NICK ") + m_pendingNick, true);
+}
+
+// ---- connection ----
+
+void IRCServ::Connect(const QString& Host, qint32 Port) {
+    if (!Host.isEmpty())
+        m_connectHost = Host;
+    if (Port != 0)
+        m_connectPort = QString::number(Port);
+    openSocket(QStringLiteral("Connect"));
+}
+
+void IRCServ::openSocket(const QString& procedure) {
+    closeSocket();
+    TrapScope trap(m_context.errorTrap(), procedure);
+    trap.step([&] {
+        bool ok = false;
+        const int port = m_connectPort.toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            throw MessengerError(10049, QStringLiteral("Invalid port number"),
+                                 QStringLiteral("IRCServ"));
+        m_socketLive = true;
+        m_socket->connectToHost(m_connectHost, quint16(port));
+    });
+}
+
+void IRCServ::closeSocket() {
+    m_socketLive = false;
+    m_socket->abort();
+}
+
+void IRCServ::Disconnect(const QString& QuitMessage) {
+    QPointer<IRCServ> self(this);
+    ++m_disconnectDepth;
+    trapped("Disconnect", [&] {
+        if (socketConnected() && LogedIn) {
+            writeLine(QStringLiteral("QUIT :") + withoutLineBreaks(QuitMessage));
+            m_socket->flush();
+            // Let the program run until the server closes the connection, for a bounded number
+            // of rounds; the wake-up timer keeps each round short when nothing else happens.
+            QTimer wake;
+            wake.start(1);
+            for (int round = 0; round <= 10000; ++round) {
+                if (!self || !socketConnected())
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                                QEventLoop::WaitForMoreEvents);
+            }
+        }
+    });
+    if (!self)
+        return;
+    m_tmrRetry->start();
+    closeSocket();
+    Connected = false;
+    LogedIn = false;
+    m_tmrSend->stop();
+    m_tmrLogin->stop();
+    m_tmrDataPop->stop();
+    m_tmrNickChangeEnforce->stop();
+    // A close notice handled during the wait runs a nested Disconnect: only the outermost one
+    // tells the owner.
+    if (--m_disconnectDepth == 0)
+        trapped("Disconnect", [&] { emit SocketDisconnect(); });
+}
+
+void IRCServ::Winsock1_Connect() {
+    trapped("Winsock1_Connect", [&] {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Connected = true;
+        // A new session starts clean: half a line or half a reply of the last one means
+        // nothing now.
+        m_inBuffer.clear();
+        m_replyBuffer.clear();
+        m_replyTarget.clear();
+        emit SocketConnect();
+        m_tmrDataPop->start();
+        m_tmrRetry->stop();
+        Login();
+    });
+}
+
+void IRCServ::Winsock1_DataArrival() {
+    m_inBuffer.append(m_socket->readAll());
+}
+
+void IRCServ::Winsock1_Close() {
+    if (!m_socketLive)
+        return;
+    m_socketLive = false;
+    QPointer<IRCServ> self(this);
+    Disconnect(QString());
+    if (!self)
+        return;
+    if (Retry)
+        m_tmrRetry->start();
+    else
+        m_tmrRetry->stop();
+}
+
+void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error) {
+    // The peer closing is the close notice's business.
+    if (error == QAbstractSocket::RemoteHostClosedError || !m_socketLive)
+        return;
+    m_socketLive = false;
+    QPointer<IRCServ> self(this);
+    const QString description = m_socket->errorString();
+    trapped("Winsock1_Error", [&] { emit SocketError(winsockNumber(error), description); });
+    if (!self)
+        return;
+    Disconnect(QString());
+    if (!self)
+        return;
+    if (Retry)
+        m_tmrRetry->start();
+    else
+        m_tmrRetry->stop();
+}
+
+void IRCServ::tmrRetry_Timer() {
+    bool Cancel = false;
+    trapped("tmrRetry_Timer", [&] { emit AutoRetryConnection(Cancel); });
+    if (Cancel)
+        return;
+    // Stopped before the attempt: an attempt that fails at once (no route while offline) re-arms
+    // the timer from inside the opening, and that must stay armed.
+    m_tmrRetry->stop();
+    openSocket(QStringLiteral("tmrRetry_Timer"));
+}
+
+// ---- reception ----
+
+void IRCServ::tmrDataPop_Timer() {
+    if (!m_inBuffer.hasLine())
+        return;
+    const QString line = m_inBuffer.takeLine();
+    // A failing handler of one of the line's events is reported, and the next tick goes on.
+    trapped("HandleData", [&] { HandleData(line); });
+}
+
+void IRCServ::HandleData(const QString& text) {
+    const IRCLine line = IRCLine::parse(text);
+    if (line.Numeric) {
+        emit ServerRespond(line.Number, line.Parameters, line.Tailing);
+        handleNumeric(line);
+    } else {
+        emit ServerStrRespond(line.Command, line.Parameters, line.Tailing);
+        handleCommand(line);
+    }
+}
+
+QStringList IRCServ::splitReply(const QString& buffer, const QString& separator) {
+    if (buffer.isEmpty())
+        return {};
+    return buffer.split(separator);
+}
+
+void IRCServ::replacePlaceholder(const QString& placeholder, const QString& value) {
+    m_replyBuffer.replace(placeholder, recordField(value, QChar(1)));
+}
+
+void IRCServ::handleNumeric(const IRCLine& l) {
+    const QString p1 = l.param(1);
+    switch (l.Number) {
+    case 1:
+        LogedIn = true;
+        m_tmrSend->start();
+        emit LoginOK();
+        break;
+    case 5:
+        emit Bounced(l.Tailing);
+        break;
+    case 265:
+        emit LocalUsers(l.Tailing);
+        break;
+    case 266:
+        emit GlobalUsers(l.Tailing);
+        break;
+    case 301:
+        emit UserIsAway(p1, l.Tailing);
+        if (!m_replyBuffer.isEmpty())
+            replacePlaceholder(QStringLiteral("{AWAYDESC}"), l.Tailing);
+        break;
+    case 305:
+        emit YourAwayState(false);
+        break;
+    case 306:
+        emit YourAwayState(true);
+        break;
+    case 311: {
+        m_replyTarget = p1;
+        QStringList parts;
+        for (const char* p : WhoisTemplate)
+            parts << QLatin1String(p);
+        m_replyBuffer = parts.join(QChar(1));
+        replacePlaceholder(QStringLiteral("{NICK}"), l.param(2));
+        replacePlaceholder(QStringLiteral("{HOST}"), l.param(3));
+        replacePlaceholder(QStringLiteral("{REAL}"), l.Tailing);
+        break;
+    }
+    case 312:
+        replacePlaceholder(QStringLiteral("{SERVER}"),
+                           l.param(2) + QStringLiteral(", ") + l.Tailing);
+        break;
+    case 313:
+        replacePlaceholder(QStringLiteral("{ISADMIN}"), l.Tailing);
+        break;
+    case 315: {
+        const QStringList who = splitReply(m_replyBuffer, CrLf);
+        m_replyBuffer.clear();
+        emit WHORespond(who);
+        break;
+    }
+    case 317:
+        replacePlaceholder(QStringLiteral("{IDLE}"), l.param(2));
+        replacePlaceholder(QStringLiteral("{SIGNON}"), l.param(3));
+        break;
+    case 318: {
+        const QString dash = QStringLiteral("-");
+        const QString zero = QStringLiteral("0");
+        replacePlaceholder(QStringLiteral("{HOST}"), dash);
+        replacePlaceholder(QStringLiteral("{NICK}"), dash);
+        replacePlaceholder(QStringLiteral("{REAL}"), dash);
+        replacePlaceholder(QStringLiteral("{CHANS}"), dash);
+        replacePlaceholder(QStringLiteral("{SERVER}"), dash);
+        replacePlaceholder(QStringLiteral("{AWAYDESC}"), dash);
+        replacePlaceholder(QStringLiteral("{IDLE}"), zero);
+        replacePlaceholder(QStringLiteral("{SIGNON}"), zero);
+        replacePlaceholder(QStringLiteral("{ISADMIN}"), QStringLiteral("is a Normal User"));
+        const QStringList fields = splitReply(m_replyBuffer, QString(QChar(1)));
+        const QString nick = m_replyTarget;
+        m_replyBuffer.clear();
+        m_replyTarget.clear();
+        emit WhoisReply(fields, nick);
+        break;
+    }
+    case 319:
+        replacePlaceholder(QStringLiteral("{CHANS}"), l.Tailing);
+        break;
+    case 322:
+        if (!m_replyBuffer.isEmpty())
+            m_replyBuffer += CrLf;
+        m_replyBuffer += recordOf({p1, l.param(2), l.Tailing});
+        break;
+    case 323: {
+        const QStringList channels = splitReply(m_replyBuffer, CrLf);
+        m_replyBuffer.clear();
+        emit ChannelListReply(channels);
+        break;
+    }
+    case 352: {
+        if (!m_replyBuffer.isEmpty())
+            m_replyBuffer += CrLf;
+        const qsizetype space = l.Tailing.indexOf(QLatin1Char(' '));
+        const QString hops = space < 0 ? l.Tailing : l.Tailing.left(space);
+        const QString real = space < 0 ? QString() : l.Tailing.mid(space + 1);
+        m_replyBuffer +=
+            recordOf({p1, l.param(2), l.param(3), l.param(4), l.param(5), l.param(6), hops, real});
+        break;
+    }
+    case 353:
+        m_replyTarget = l.param(2);
+        m_replyBuffer += QLatin1Char(' ') + l.Tailing;
+        m_replyBuffer = m_replyBuffer.replace(QStringLiteral("  "), QStringLiteral(" ")).trimmed();
+        break;
+    case 366: {
+        const QStringList names = splitReply(m_replyBuffer, QStringLiteral(" "));
+        const QString channel = m_replyTarget;
+        m_replyBuffer.clear();
+        m_replyTarget.clear();
+        emit NamesReceived(channel, names);
+        break;
+    }
+    case 372:
+        MOTD += l.Tailing + CrLf;
+        break;
+    case 375:
+        MOTD = l.Tailing + CrLf;
+        break;
+    case 376:
+        emit MOTDReceived(MOTD);
+        break;
+    case 401:
+        emit UserNotExist(p1);
+        break;
+    case 404:
+    case 442:
+        emit YouAreNotInThisChannel(p1);
+        break;
+    case 422:
+        MOTD = QStringLiteral("- There is no MOTD");
+        emit MOTDReceived(MOTD);
+        break;
+    case 431:
+    case 432:
+        emit NicknameError(l.Tailing);
+        break;
+    case 433:
+    case 436:
+        handleNickInUse();
+        break;
+    case 438:
+        emit QuickNickChange();
+        m_tmrNickChangeEnforce->start();
+        break;
+    case 473:
+        emit ChannelInvitationOnly(p1);
+        break;
+    case 474:
+        emit ChannelBanned(p1);
+        break;
+    case 475:
+        emit ChannelKeyRequired(p1);
+        break;
+    case 927:
+        emit AlreadyInChannel(p1);
+        break;
+    default:
+        break;
+    }
+}
+
+void IRCServ::handleNickInUse() {
+    QString Alternate;
+    emit NicknameInUse(Alternate);
+    m_tmrLogin->stop();
+    if (Alternate.isEmpty())
+        return;
+    m_nickname = Alternate;
+    SendIRC(QStringLiteral("NICK ") + m_nickname, true);
+    m_loginStep = 0;
+    m_tmrLogin->start();
+}
+
+void IRCServ::handleCommand(const IRCLine& l) {
+    const QString& cmd = l.Command;
+    if (cmd == QLatin1String("JOIN")) {
+        if (IRCLine::sameNick(l.Nick, m_nickname))
+            emit YouJoinChannel(l.Tailing);
+        else
+            emit UserJoinChannel(l.Tailing, l.Nick, l.User, l.Host);
+    } else if (cmd == QLatin1String("PART")) {
+        if (IRCLine::sameNick(l.Nick, m_nickname))
+            emit YouPartChannel(l.param(0));
+        else
+            emit UserPartChannel(l.param(0), l.Nick, l.User, l.Host, l.Tailing);
+    } else if (cmd == QLatin1String("QUIT")) {
+        emit UserQuit(l.Nick, l.User, l.Host, l.Tailing);
+    } else if (cmd == QLatin1String("NICK")) {
+        if (IRCLine::sameNick(l.Nick, m_nickname)) {
+            emit YouChangeNick(l.Tailing);
+            m_nickname = l.Tailing;
+            m_tmrNickChangeEnforce->stop();
+        } else {
+            emit UserChangeNick(l.Nick, l.Tailing, l.User, l.Host);
+        }
+    } else if (cmd == QLatin1String("PING")) {
+        SendIRC(QStringLiteral("PONG :") + l.Tailing, true);
+    } else if (cmd == QLatin1String("PRIVMSG")) {
+        QString command, args;
+        const bool ctcp = IRCLine::splitCtcp(l.Tailing, command, args);
+        if (IRCLine::sameNick(l.param(0), m_nickname)) {
+            if (ctcp)
+                emit PMSpecialTextArrived(l.Nick, l.User, l.Host, command, args);
+            else if (!l.Tailing.isEmpty())
+                emit PMTextArrived(l.Nick, l.User, l.Host, l.Tailing);
+        } else if (!l.Tailing.isEmpty()) {
+            if (ctcp)
+                emit SpecialTextArrived(l.Nick, l.User, l.Host, l.param(0), command, args);
+            else
+                emit TextArrived(l.Nick, l.User, l.Host, l.param(0), l.Tailing);
+        }
+    } else if (cmd == QLatin1String("NOTICE")) {
+        QString command, args;
+        if (IRCLine::splitCtcp(l.Tailing, command, args))
+            emit SpecialNoticeArrived(l.Nick, l.User, l.Host, command, args);
+        else if (!l.Tailing.isEmpty())
+            emit NoticeArrived(l.Nick, l.User, l.Host, l.Tailing);
+    } else if (cmd == QLatin1String("MODE")) {
+        handleMode(l);
+    } else if (cmd == QLatin1String("KICK")) {
+        const QString channel = l.param(0);
+        if (l.param(1).toUpper() == m_nickname.toUpper()) {
+            emit YouAreKicked(channel, l.Tailing, l.Nick);
+            emit YouPartChannel(channel);
+        } else {
+            emit UserKicked(channel, l.Tailing, l.Nick);
+            emit UserPartChannel(channel, l.param(1), l.User, l.Host,
+                                 QStringLiteral("Kicked by ") + l.Nick);
+        }
+    }
+}
+
+void IRCServ::handleMode(const IRCLine& l) {
+    const QString target = l.param(0);
+    if (IRCLine::sameNick(target, m_nickname)) {
+        const qint32 modes = DecodeModes(l.Tailing, m_userMode);
+        emit YouChangedMode(modes);
+        m_userMode = modes;
+    } else if (target.startsWith(QLatin1Char('#'))) {
+        qint32 mask = 0;
+        if (l.param(2).isEmpty()) {
+            emit RetriveChannelMode(target, mask);
+            mask = DecodeModes(l.param(1), mask);
+            emit ChannelChangedMode(target, mask);
+        } else {
+            emit RetriveUserMode(l.param(2), mask);
+            mask = DecodeModes(l.param(1), mask);
+            emit UserChangeMode(l.param(2), l.param(3), mask);
+        }
+    }
+}
+
+// ---- mode masks ----
+
+qint32 IRCServ::DecodeModes(const QString& Text, qint32 InitialModes) {
+    return ModeMask::DecodeModes(Text, InitialModes);
+}
+
+void IRCServ::SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& ModeExtra,
+                               const QString& ModeCommand) {
+    ModeMask::SendEncodedModes(
+        Modes, OldModes, ModeExtra, ModeCommand, [this](const QString& line) { SendIRC(line); },
+        &m_context.errorTrap());
+}
+
+void IRCServ::ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData) {
+    ModeMask::ChangeChanMode(
+        Channel, NewMode, ExtraData, [this](const QString& line) { SendIRC(line); },
+        &m_context.errorTrap());
+}
+
+} // namespace telvora

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "messenger/irc/IRCReceiveBuffer.h"
+
+#include <functional>
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTcpSocket;
+class QTimer;
+
+namespace telvora {
+
+class MessengerContext;
+struct IRCLine;
+
+// The messenger's IRC client: one socket, five timers, one parsed line per tick of a fast
+// timer and one signal per server message. Lines sent before the login completes wait in a
+// queue and go out one per tick once the server has welcomed us; a lost connection is opened
+// again on a timer while Retry is set.
+class IRCServ : public QObject {
+    Q_OBJECT
+public:
+    // The control's own error: a direct line with no connection.
+    static constexpr qint32 ErrSocketNotConnected = 16776961; // &HFFFF01
+
+    enum class Timer { DataPop, Send, Login, NickChangeEnforce, Retry };
+
+    // Errors go to the context's error trap.
+    explicit IRCServ(MessengerContext& context, QObject* parent = nullptr);
+    ~IRCServ() override;
+
+    // Public state, read and written by the owner.
+    bool Connected = false;
+    bool LogedIn = false;
+    QString MOTD;
+    bool Retry = false;
+    QString Pass;
+
+    QString Nickname() const { return m_nickname; }
+    void setNickname(const QString& nickname);
+    QString RealName() const { return m_realName; }
+    void setRealName(const QString& realName) { m_realName = realName; }
+    qint32 UserMode() const { return m_userMode; }
+    void setUserMode(qint32 modes);
+
+    void AbortLogin();
+    void Login();
+    void SendIRC(const QString& Data, bool DirectData = false);
+    void SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial = false);
+    void SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial = false);
+    void Disconnect(const QString& QuitMessage);
+    void Connect(const QString& Host = QString(), qint32 Port = 0);
+    qint32 DecodeModes(const QString& Text, qint32 InitialModes);
+    void SendEncodedModes(qint32 Modes, qint32 OldModes, const QString& ModeExtra,
+                          const QString& ModeCommand);
+    void ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData);
+
+    // Test hook: multiplies the intervals of the send, login, nick enforcement and retry
+    // timers (the 1 ms parser tick stays as it is).
+    void setTimerScale(double scale);
+    double timerScale() const { return m_timerScale; }
+
+    // Read-only views for the owner's status display and for tests.
+    bool isTimerActive(Timer timer) const;
+    QString connectHost() const { return m_connectHost; }
+    QString connectPort() const { return m_connectPort; }
+    QString outQueue() const { return m_outQueue; }
+    QString pendingNick() const { return m_pendingNick; }
+    int loginStep() const { return m_loginStep; }
+    bool socketConnected() const;
+
+signals:
+    // In declaration order; by-reference parameters are read back after the signal returns,
+    // so only direct connections may handle them.
+    void Logining();
+    void LoginOK();
+    void Bounced(const QString& Text);
+    void ServerRespond(qint32 ID, const QStringList& Parameters, const QString& Tailing);
+    void ServerStrRespond(const QString& Cmd, const QStringList& Parameters,
+                          const QString& Tailing);
+    void MOTDReceived(const QString& Text);
+    void NicknameError(const QString& Text);
+    void NicknameInUse(QString& Alternate);
+    void NamesReceived(const QString& Channel, const QStringList& Names);
+    void YouJoinChannel(const QString& Channel);
+    void UserJoinChannel(const QString& Channel, const QString& Nickname, const QString& User,
+                         const QString& Host);
+    void YouPartChannel(const QString& Channel);
+    void UserPartChannel(const QString& Channel, const QString& Nickname, const QString& User,
+                         const QString& Host, const QString& PartMsg);
+    void SocketConnect();
+    void SocketDisconnect();
+    void UserQuit(const QString& Nickname, const QString& User, const QString& Host,
+                  const QString& QuitMsg);
+    void SocketError(qint32 Number, const QString& Description);
+    void LoginUnauthorized();
+    void YouChangeNick(const QString& NewNick);
+    void UserChangeNick(const QString& OldNick, const QString& NewNick, const QString& User,
+                        const QString& Host);
+    void QuickNickChange();
+    void TextArrived(const QString& Nickname, const QString& User, const QString& Host,
+                     const QString& Channel, const QString& Text);
+    void SpecialTextArrived(const QString& Nickname, const QString& User, const QString& Host,
+                            const QString& Channel, const QString& Command, const QString& Text);
+    void PMTextArrived(const QString& Nickname, const QString& User, const QString& Host,
+                       const QString& Text);
+    void PMSpecialTextArrived(const QString& Nickname, const QString& User, const QString& Host,
+                              const QString& Command, const QString& Text);
+    void NoticeArrived(const QString& Nickname, const QString& User, const QString& Host,
+                       const QString& Text);
+    void SpecialNoticeArrived(const QString& Nickname, const QString& User, const QString& Host,
+                              const QString& Command, const QString& Text);
+    void YouChangedMode(qint32 NewModes);
+    void RetriveChannelMode(const QString& Chan, qint32& ModeReturn);
+    void ChannelListReply(const QStringList& Channels);
+    void ChannelChangedMode(const QString& Chan, qint32 NewModes);
+    void UserIsAway(const QString& Nickname, const QString& AwayMessage);
+    void YourAwayState(bool AwayState);
+    void RetriveUserMode(const QString& Username, qint32& Mode);
+    void UserChangeMode(const QString& Username, const QString& ByUsername, qint32 NewMode);
+    void WHORespond(const QStringList& WhoList);
+    void ChannelInvitationOnly(const QString& Channel);
+    void ChannelKeyRequired(const QString& Channel);
+    void ChannelBanned(const QString& Channel);
+    void AutoRetryConnection(bool& Cancel);
+    void AlreadyInChannel(const QString& Channel);
+    void PasswordMismatch(const QString& NewPassword);
+    void YouAreNotInThisChannel(const QString& Chanel);
+    void YouAreKicked(const QString& Channel, const QString& Reason, const QString& FromAdmin);
+    void UserKicked(const QString& Channel, const QString& Reason, const QString& FromAdmin);
+    void WhoisReply(const QStringList& WHOISResults, const QString& Nickname);
+    void LocalUsers(const QString& Text);
+    void GlobalUsers(const QString& Text);
+    void UserNotExist(const QString& Nickname);
+
+private:
+    void HandleData(const QString& line);
+    void handleNumeric(const IRCLine& l);
+    void handleCommand(const IRCLine& l);
+    void handleNickInUse();
+    void handleMode(const IRCLine& l);
+
+    void tmrDataPop_Timer();
+    void tmrSend_Timer();
+    void tmrLogin_Timer();
+    void tmrNickChangeEnforce_Timer();
+    void tmrRetry_Timer();
+    void Winsock1_Connect();
+    void Winsock1_DataArrival();
+    void Winsock1_Close();
+    void Winsock1_Error(QAbstractSocket::SocketError error);
+
+    // Closes and opens the socket to ConnectHost:ConnectPort; faults go to the trap under
+    // `procedure`.
+    void openSocket(const QString& procedure);
+    // Runs a procedure's body under the error trap, so no fault (also none from an owner's
+    // handler of an event raised there) leaves it.
+    void trapped(const char* procedure, const std::function<void()>& body);
+    // Closes the socket without running the close handler (the owner closed it, not the peer).
+    void closeSocket();
+    void writeLine(const QString& line);
+    QTimer* makeTimer(int baseMs);
+    void replacePlaceholder(const QString& placeholder, const QString& value);
+    static QStringList splitReply(const QString& buffer, const QString& separator);
+
+    MessengerContext& m_context;
+    QTcpSocket* m_socket;
+    QTimer* m_tmrDataPop;
+    QTimer* m_tmrSend;
+    QTimer* m_tmrLogin;
+    QTimer* m_tmrNickChangeEnforce;
+    QTimer* m_tmrRetry;
+    double m_timerScale = 1.0;
+
+    QString m_nickname;
+    QString m_realName;
+    qint32 m_userMode = 0;
+    QString m_connectHost = QStringLiteral("127.0.0.1");
+    QString m_connectPort = QStringLiteral("6667");
+    IRCReceiveBuffer m_inBuffer;
+    QString m_outQueue;
+    quint8 m_loginStep = 0;
+    QString m_pendingNick;
+    QString m_replyBuffer;
+    QString m_replyTarget;
+
+    // Whether the open socket's close and error notices are still ours to handle.
+    bool m_socketLive = false;
+    int m_disconnectDepth = 0;
+};
+
+} // namespace telvora

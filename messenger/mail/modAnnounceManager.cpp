@@ -1,9 +1,0 @@
-#include "messenger/mail/modAnnounceManager.h"
-
-namespace telvora {
-
-void modAnnounceManager::HandleAnnData(const QString& Text) {
-    Q_UNUSED(Text);
-}
-
-} // namespace telvora

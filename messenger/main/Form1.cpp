@@ -1,0 +1,480 @@
+#include "messenger/main/Form1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "messenger/chat/frmPopup.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/main/Form1Logic.h"
+#include "messenger/irc/IRCServ.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/MessengerIcons.h"
+#include "messenger/core/MessengerInfo.h"
+#include "messenger/core/TextCodec.h"
+#include "messenger/main/MessengerWindows.h"
+#include "messenger/main/TrafficRouter.h"
+#include "messenger/main/modSysPMHandle.h"
+#include "messenger/core/modBasicIO.h"
+#include "platform/ui/Prompts.h"
+
+namespace telvora {
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("Settings");
+
+// Twips per pixel of the screen the window is on (15 at 96 dpi).
+double twipsPerPixel(const QWidget* w) {
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
+    auto* view = new QTreeWidget(parent);
+    view->setColumnCount(int(headers.size()));
+    view->setHeaderLabels(headers);
+    view->setRootIsDecorated(false);
+    view->header()->setStretchLastSection(false);
+    view->setColumnWidth(0, 100);
+    view->setColumnWidth(1, 50);
+    return view;
+}
+
+} // namespace
+
+Form1::Form1(MessengerContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_irc(new IRCServ(context, this)),
+      m_traffic(new TrafficRouter(context, *m_irc, this)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(MessengerInfo::productName());
+    buildWidgets();
+    m_traffic->setBusy([this] { return Busy; });
+
+    m_irc->setTimerScale(context.timerScale());
+    setTimerScale(context.timerScale());
+    connect(&m_tmrSysChanJoin, &QTimer::timeout, this, &Form1::tmrSysChanJoin_Timer);
+    connect(&m_tmrWHOUpdate, &QTimer::timeout, this, &Form1::tmrWHOUpdate_Timer);
+    connect(&m_tmMailRefresh, &QTimer::timeout, this,
+            [this] { MessengerServices::run(m_context.services().mailTimerTick); });
+
+    // The control raises its events from its own socket and timer handlers; each handler runs
+    // to its end before the next line is parsed.
+    connect(m_irc, &IRCServ::Logining, this, &Form1::IRCServ1_Logining, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::SocketConnect, this, &Form1::IRCServ1_SocketConnect,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::LoginOK, this, &Form1::IRCServ1_LoginOK, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::SocketDisconnect, this, &Form1::IRCServ1_SocketDisconnect,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::YouChangeNick, this, &Form1::IRCServ1_YouChangeNick,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::GlobalUsers, this, &Form1::IRCServ1_GlobalUsers, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::MOTDReceived, this, &Form1::IRCServ1_MOTDReceived,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::UserNotExist, this, &Form1::IRCServ1_UserNotExist,
+            Qt::DirectConnection);
+
+    // An unloaded window is gone for good: its connection is not opened again before the
+    // window is deleted.
+    connect(
+        m_irc, &IRCServ::AutoRetryConnection, this,
+        [this](bool& Cancel) {
+            if (m_unloading)
+                Cancel = true;
+        },
+        Qt::DirectConnection);
+
+    connect(&m_context.winManager(), &modWinManager::refreshWindows, this, &Form1::RefreshWindows);
+    connect(&m_context.chanWinManager(), &modChanWinManager::refreshWindows, this,
+            &Form1::RefreshWindows);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildWidgets() {
+    resize(270, 420);
+
+    m_imgState = new QLabel(this);
+    m_label18 = new QLabel(this);
+    m_label18->setTextFormat(Qt::PlainText);
+    m_imgMailOK = new QLabel(this);
+    m_imgMailOK->setPixmap(MessengerIcons::mailOk());
+    m_imgMailOK->setToolTip(QStringLiteral("Mail server is running"));
+    m_imgMailErr = new QLabel(this);
+    m_imgMailErr->setPixmap(MessengerIcons::mailErr());
+    m_imgMailErr->setToolTip(QStringLiteral("Mail server is not running"));
+    m_imgMailOK->hide();
+    m_imgMailErr->hide();
+    // The own state: a click opens the state menu.
+    m_imgState->installEventFilter(this);
+    m_label18->installEventFilter(this);
+
+    m_popState = new QMenu(this);
+    m_popStat.append(m_popState->addAction(QStringLiteral("Online")));
+
+    auto* stateRow = new QHBoxLayout;
+    stateRow->addWidget(m_imgState);
+    stateRow->addWidget(m_label18, 1);
+    stateRow->addWidget(m_imgMailOK);
+    stateRow->addWidget(m_imgMailErr);
+
+    auto* tabs = new QTabWidget(this);
+    m_listView1 = newListView(
+        {QStringLiteral("Window"), QStringLiteral("Type"), QStringLiteral("State")}, tabs);
+    m_listView2 = newListView(
+        {QStringLiteral("Channel"), QStringLiteral("Users"), QStringLiteral("Topic")}, tabs);
+    tabs->addTab(m_listView1, QStringLiteral("Windows"));
+    tabs->addTab(m_listView2, QStringLiteral("Channels"));
+
+    m_label9 = new QLabel(Form1Logic::initialMailStatus(), this);
+    m_label9->setTextFormat(Qt::PlainText);
+    m_label9->installEventFilter(this);
+    m_label20 = new QLabel(Form1Logic::initialGlobalUsers(), this);
+    m_label20->setTextFormat(Qt::PlainText);
+
+    m_imgStat = new QLabel(this);
+    m_label8 = new QLabel(Form1Logic::initialStatus(), this);
+    m_label8->setTextFormat(Qt::PlainText);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_imgStat);
+    statusRow->addWidget(m_label8, 1);
+    setConnectionImage(Form1Logic::ImageDisconnected);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(stateRow);
+    layout->addWidget(tabs, 1);
+    layout->addWidget(m_label9);
+    layout->addWidget(m_label20);
+    layout->addLayout(statusRow);
+}
+
+void Form1::Form_Load() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Form_Load"));
+    trap.step([&] { RefreshSettings(); });
+    trap.step([&] { Reconnect(); });
+    // The rejoin runs from here until the connection is lost; the disconnect that Reconnect
+    // itself runs before the first connection does not count.
+    trap.step([&] { m_tmrSysChanJoin.start(); });
+    trap.step([&] {
+        CreateChannelList(m_context.settings().ReadSetting(
+            SettingsSection, QStringLiteral("ChanList"), QStringLiteral("#lindevar")));
+    });
+    trap.step([&] { layOutLists(); });
+    trap.step([&] { m_context.globals().HideInactive = true; });
+    trap.step([&] { refreshWindowBar(); });
+    trap.step([&] { placeAtBottomRight(); });
+    trap.step([&] { MessengerServices::run(m_context.services().RefreshMailList); });
+    trap.step([&] { MessengerServices::run(m_context.services().loadAnnouncements); });
+}
+
+void Form1::layOutLists() {
+    const int margin = qRound(240 / twipsPerPixel(this));
+    const int width =
+        m_listView1->width() - m_listView1->columnWidth(0) - m_listView1->columnWidth(1) - margin;
+    m_listView1->setColumnWidth(2, width);
+    m_listView2->setColumnWidth(2, width);
+}
+
+void Form1::placeAtBottomRight() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const int gap = qRound(900 / twipsPerPixel(this));
+    move(area.x() + area.width() - width(), area.y() + area.height() - height() - gap);
+}
+
+void Form1::RefreshSettings() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("RefreshSettings"));
+    SettingsStore& settings = m_context.settings();
+    trap.step([&] {
+        m_irc->Retry = settings.ReadSetting(SettingsSection, QStringLiteral("AutoRetry"),
+                                            QStringLiteral("T")) == QLatin1String("T");
+    });
+    trap.step([&] {
+        m_popStat.first()->setVisible(true);
+        while (m_popStat.size() > 1)
+            delete m_popStat.takeLast();
+    });
+    trap.step([&] {
+        // A missing known-states file is an empty list: only the plain "Online" entry stays.
+        const QString file =
+            modBasicIO::FixPath(m_context.folder()) + QStringLiteral("System/perflix.lst");
+        if (!QFile::exists(file))
+            return;
+        QString text;
+        if (!TextCodec::readFile(file, &text))
+            throw MessengerError(75, QStringLiteral("Path/File access error"));
+        for (const Form1Logic::StateEntry& entry :
+             Form1Logic::stateEntries(TextCodec::splitLines(text))) {
+            QAction* item = m_popState->addAction(entry.caption);
+            item->setVisible(true);
+            item->setEnabled(true);
+            item->setData(entry.tag);
+            item->setIcon(MessengerIcons::stateIcon(
+                int(modBasicIO::LeadingNumber(entry.tag.section(QLatin1Char('|'), 0, 0)))));
+            m_popStat.append(item);
+            m_popStat.first()->setVisible(false);
+        }
+    });
+    trap.step([&] {
+        m_ownStateIcon = 3;
+        m_imgState->setPixmap(MessengerIcons::stateIcon(m_ownStateIcon));
+        m_label18->setText(QStringLiteral("Online"));
+    });
+    trap.step([&] {
+        m_context.globals().IgnoreList =
+            settings.ReadSetting(SettingsSection, QStringLiteral("IgnoreList"), QString());
+    });
+}
+
+void Form1::Reconnect() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("ReConnect"));
+    const modDeclerations& g = m_context.globals();
+    trap.step([&] {
+        if (g.ReconnectNeeded)
+            m_irc->Disconnect(Form1Logic::reconnectReason());
+    });
+    trap.step([&] { m_irc->setRealName(QStringLiteral("UL:") + g.UserLocation); });
+    trap.step([&] { m_irc->setNickname(g.MyNick); });
+    trap.step([&] {
+        SettingsStore& settings = m_context.settings();
+        m_irc->Pass =
+            settings.ReadSetting(SettingsSection, QStringLiteral("Pass"),
+                                 settings.installDefault(SettingsSection, QStringLiteral("Pass")));
+    });
+    trap.step([&] {
+        if (g.ReconnectNeeded)
+            m_irc->Connect(g.ServerHost, g.ServerPort);
+    });
+}
+
+void Form1::SendPM(const QString& target, const QString& text, bool ctcp) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("SendPM"));
+    trap.step([&] { m_irc->SendText(target, text, ctcp); });
+}
+
+void Form1::CreateChannelList(const QString& channels) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("CreateChannelList"));
+    SettingsStore& settings = m_context.settings();
+    for (const QString& channel : channels.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        trap.step([&] {
+            const QString key =
+                settings.ReadSetting(QStringLiteral("ChanKeys"), channel, QString());
+            m_irc->SendIRC(QStringLiteral("JOIN ") + channel +
+                           (key.isEmpty() ? QString() : QLatin1Char(' ') + key));
+        });
+    }
+    trap.step([&] {
+        if (!settings.WriteSetting(SettingsSection, QStringLiteral("ChanList"), channels))
+            throw MessengerError(75, QStringLiteral("Cannot store the channel list"));
+    });
+}
+
+void Form1::RefreshWindows() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("RefreshWindows"));
+    trap.step([&] { refreshWindowBar(); });
+}
+
+void Form1::refreshWindowBar() {
+    if (frmPopup* bar = windowBar(m_context))
+        bar->RefreshWins();
+}
+
+void Form1::unload() {
+    m_unloading = true;
+    m_tmrSysChanJoin.stop();
+    m_tmrWHOUpdate.stop();
+    m_tmMailRefresh.stop();
+    hide();
+    deleteLater();
+}
+
+// ---- the IRC control's events ----
+
+void Form1::IRCServ1_Logining() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_Logining"));
+    trap.step([&] { m_label8->setText(Form1Logic::logingInStatus()); });
+}
+
+void Form1::IRCServ1_SocketConnect() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_SocketConnect"));
+    trap.step([&] { setConnectionImage(Form1Logic::ImageSocketConnected); });
+    trap.step([&] { modSysPMHandle(m_context).SysErr(); });
+}
+
+void Form1::IRCServ1_LoginOK() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_LoginOK"));
+    const modDeclerations& g = m_context.globals();
+    trap.step([&] { m_irc->SendIRC(QStringLiteral("WHO")); });
+    trap.step([&] { m_irc->SendIRC(QStringLiteral("LUSERS")); });
+    trap.step([&] { setMailImages(true); });
+    trap.step([&] { m_irc->SendText(modDeclerations::ServiceNick(), QStringLiteral(". . .")); });
+    trap.step([&] { m_irc->SendIRC(Form1Logic::sysJoinLine(g.SysChannel, g.SysChannelKey)); });
+    trap.step([&] { m_tmrWHOUpdate.start(); });
+    trap.step([&] { setConnectionImage(Form1Logic::ImageLoggedIn); });
+    trap.step([&] { m_tmMailRefresh.start(); });
+    trap.step([&] { m_label8->setText(Form1Logic::runningStatus()); });
+}
+
+void Form1::IRCServ1_SocketDisconnect() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_SocketDisconnect"));
+    trap.step([&] { m_tmrWHOUpdate.stop(); });
+    trap.step([&] { setConnectionImage(Form1Logic::ImageDisconnected); });
+    trap.step([&] { m_tmrSysChanJoin.stop(); });
+    trap.step([&] { m_tmMailRefresh.stop(); });
+    trap.step([&] { m_label8->setText(Form1Logic::disconnectedStatus()); });
+}
+
+void Form1::IRCServ1_YouChangeNick(const QString& NewNick) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouChangeNick"));
+    trap.step([&] { m_context.globals().MyNick = NewNick; });
+}
+
+void Form1::IRCServ1_GlobalUsers(const QString& Text) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_GlobalUsers"));
+    trap.step([&] {
+        // A text without a count leaves the label as it is.
+        if (const auto number = Form1Logic::globalUsers(Text))
+            m_label20->setText(QStringLiteral("Global users: ") + *number);
+    });
+}
+
+void Form1::IRCServ1_MOTDReceived(const QString& Text) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_MOTDReceived"));
+    trap.step([&] { MessengerServices::run(m_context.services().DisplayMOTD, Text); });
+}
+
+void Form1::IRCServ1_UserNotExist(const QString& Nickname) {
+    runSilently(QStringLiteral("IRCServ1_UserNotExist"), [&] {
+        if (modDeclerations::isServiceNick(Nickname))
+            setMailImages(false);
+    });
+}
+
+void Form1::tmrSysChanJoin_Timer() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("tmrSysChanJoin_Timer"));
+    const modDeclerations& g = m_context.globals();
+    trap.step([&] { m_irc->SendIRC(Form1Logic::sysJoinLine(g.SysChannel, g.SysChannelKey)); });
+}
+
+void Form1::tmrWHOUpdate_Timer() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("tmrWHOUpdate_Timer"));
+    trap.step([&] { m_irc->SendIRC(QStringLiteral("WHO")); });
+    trap.step([&] { m_irc->SendIRC(QStringLiteral("LUSERS")); });
+    trap.step([&] { m_irc->SendText(modDeclerations::ServiceNick(), QStringLiteral(". . .")); });
+}
+
+void Form1::Label9_Click() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Label9_Click"));
+    trap.step([&] { m_irc->SendIRC(QStringLiteral("LUSERS")); });
+}
+
+// ---- window events ----
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    // The close box only hides the window; the messenger keeps running.
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Form_QueryUnload"));
+    event->ignore();
+    trap.step([&] { hide(); });
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A hidden window's lists have no size of their own yet: lay them out again once shown.
+    layOutLists();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.size() == 1 && Form1Logic::KeyType(m_typed, text.at(0))) {
+        platform::ui::Prompts::message(
+            MessengerInfo::companyName() + QStringLiteral("\r\n") + MessengerInfo::productName() +
+                QLatin1Char(' ') + MessengerInfo::versionText() + QStringLiteral("\r\n\r\n") +
+                MessengerInfo::aboutStatement(),
+            QStringLiteral("About hidden egg"), platform::ui::PromptIcon::Information,
+            platform::ui::PromptButtons::Ok, this);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_label9) {
+            Label9_Click();
+            return true;
+        }
+        if (watched == m_imgState || watched == m_label18) {
+            m_popState->popup(QCursor::pos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- display ----
+
+void Form1::setConnectionImage(int index) {
+    m_connectionImage = index;
+    m_imgStat->setPixmap(MessengerIcons::connectionImage(index));
+}
+
+void Form1::setMailImages(bool botThere) {
+    m_imgMailOK->setVisible(botThere);
+    m_imgMailErr->setVisible(!botThere);
+}
+
+QString Form1::statusText() const {
+    return m_label8->text();
+}
+
+bool Form1::mailOkShown() const {
+    return !m_imgMailOK->isHidden();
+}
+
+bool Form1::mailErrShown() const {
+    return !m_imgMailErr->isHidden();
+}
+
+QString Form1::globalUsersText() const {
+    return m_label20->text();
+}
+
+QString Form1::mailStatusText() const {
+    return m_label9->text();
+}
+
+QString Form1::ownStateText() const {
+    return m_label18->text();
+}
+
+void Form1::setTimerScale(double scale) {
+    m_timerScale = scale;
+    applyTimerIntervals();
+}
+
+void Form1::applyTimerIntervals() {
+    const auto scaled = [this](int ms) { return qMax(1, qRound(ms * m_timerScale)); };
+    m_tmrSysChanJoin.setInterval(scaled(SysChanJoinInterval));
+    m_tmrWHOUpdate.setInterval(scaled(WHOUpdateInterval));
+    m_tmMailRefresh.setInterval(scaled(MailRefreshInterval));
+}
+
+} // namespace telvora

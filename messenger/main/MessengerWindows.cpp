@@ -1,0 +1,98 @@
+#include "messenger/main/MessengerWindows.h"
+
+#include "messenger/chat/frmPM.h"
+#include "messenger/chat/frmPopup.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/ServerList.h"
+#include "messenger/main/Form1.h"
+
+namespace telvora {
+
+Form1* mainWindow(MessengerContext& context) {
+    return static_cast<Form1*>(context.mainWindowSlot().data());
+}
+
+Form1& loadMainWindow(MessengerContext& context) {
+    if (!context.mainWindowSlot()) {
+        auto* window = new Form1(context);
+        context.mainWindowSlot() = window;
+        // The chat windows send through whichever main window is loaded.
+        context.services().SendPM = [&context](const QString& Target, const QString& Text,
+                                               bool IsSpecial) {
+            if (Form1* main = mainWindow(context))
+                main->SendPM(Target, Text, IsSpecial);
+        };
+        window->Form_Load();
+    }
+    return *mainWindow(context);
+}
+
+void unloadMainWindow(MessengerContext& context) {
+    Form1* window = mainWindow(context);
+    if (!window)
+        return;
+    context.mainWindowSlot() = nullptr;
+    context.retireWindow(window);
+    window->unload();
+}
+
+frmPopup* windowBar(MessengerContext& context) {
+    return static_cast<frmPopup*>(context.windowBarSlot().data());
+}
+
+void showWindowBar(MessengerContext& context) {
+    if (!context.windowBarSlot()) {
+        auto* bar = new frmPopup(context);
+        bar->setTimerScale(context.timerScale());
+        context.windowBarSlot() = bar;
+    }
+    windowBar(context)->show();
+}
+
+void StartMessenger(MessengerContext& context) {
+    modDeclerations& g = context.globals();
+    SettingsStore& settings = context.settings();
+
+    g.PMTextColor = 3;
+    g.PMBackColor = 2;
+    g.AddonTextColor = 6;
+    g.AddonBackColor = 2;
+    g.ActionTextColor = 8;
+    g.ActionBackColor = 2;
+    g.OwnTextColor = 16;
+    g.OwnBackColor = 2;
+
+    g.ReconnectNeeded = true;
+
+    g.takeServerEntry(ServerList::load(settings).selected(settings),
+                      settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                           QStringLiteral("tqIRCUser")),
+                      settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("RealName"),
+                                           QStringLiteral("Default.Unsetted")));
+
+    // Each file belongs to the operation that opened it and is closed by it; here the folders
+    // are only made sure of.
+    context.ensureFolders();
+
+    g.MailInterval = settingToInt16(settings.readNumber(
+        QStringLiteral("Settings"), QStringLiteral("MailInterval"), QStringLiteral("1")));
+    g.SendMailID = settingToInt32(settings.readNumber(
+        QStringLiteral("Information"), QStringLiteral("SendMailID"), QStringLiteral("0")));
+    g.SendQueue =
+        settings.ReadSetting(QStringLiteral("Incompleted"), QStringLiteral("SendQueue"), QString());
+    g.AnnID = settingToInt32(settings.readNumber(QStringLiteral("Information"),
+                                                 QStringLiteral("AnnID"), QStringLiteral("0")));
+
+    context.nickDecode().LoadPerflixes();
+    context.emotions().LoadEmotions(context.path(modEmotions::fileName()));
+    context.pluginManager().ReloadPlugins();
+
+    frmPM::installFactory(context, frmPM::messengerLinks(context));
+    showWindowBar(context);
+    loadMainWindow(context);
+    MessengerServices::run(context.services().LoadFriends);
+
+    g.MessengerStarted = true;
+}
+
+} // namespace telvora

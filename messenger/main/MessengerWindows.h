@@ -1,0 +1,29 @@
+#pragma once
+
+namespace telvora {
+
+class Form1;
+class MessengerContext;
+class frmPopup;
+
+// The messenger's main window and window bar, kept in the messenger's context.
+
+// The main window while it is loaded, else null.
+Form1* mainWindow(MessengerContext& context);
+// Loads the main window when it is not loaded (its loading connects); returns it.
+Form1& loadMainWindow(MessengerContext& context);
+// Unloads the main window (deleted later); nothing when it is not loaded.
+void unloadMainWindow(MessengerContext& context);
+
+// The window bar, null until the start routine shows it.
+frmPopup* windowBar(MessengerContext& context);
+// Shows the window bar (modeless), creating it when there is none.
+void showWindowBar(MessengerContext& context);
+
+// Brings the messenger up: colours, the selected server, the start-up state and lists, the
+// window factories, the window bar, the main window (whose first loading connects) and the
+// friends list. Has no error trap of its own: a failure leaves it by exception to the caller's
+// handling.
+void StartMessenger(MessengerContext& context);
+
+} // namespace telvora
