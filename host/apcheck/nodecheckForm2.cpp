@@ -65,6 +65,10 @@ nodecheckForm2::~nodecheckForm2() {
     releaseRemoteFile();
 }
 
+DataConnection* nodecheckForm2::RemoteFile() const {
+    return m_remoteFile;
+}
+
 void nodecheckForm2::releaseRemoteFile() {
     if (!m_remoteFile)
         return;

@@ -29,7 +29,7 @@ public:
     // The last download ended in failure.
     bool ErrorRun = false;
 
-    DataConnection* RemoteFile() const { return m_remoteFile; }
+    DataConnection* RemoteFile() const;
 
     QLabel* Label1;
     QLabel* Label2; // progress text

@@ -15,6 +15,7 @@ DefaultHostWindows::~DefaultHostWindows() {
     for (const QPointer<QWidget>& w : std::as_const(m_pending))
         delete w.data();
     delete m_extras.data();
+    delete m_accessPoints.data();
     frmSettings::closeNow(m_settings);
     delete m_panel.data();
 }
@@ -128,9 +129,15 @@ void DefaultHostWindows::showLinkQuality() {
 }
 
 void DefaultHostWindows::showAccessPoints() {
-    showPending(QStringLiteral("Access Points"),
-                QStringLiteral("The access-point checker will download and ping the city's "
-                               "node list here."));
+    // A window closed during its check is on its way out; the user gets a fresh one.
+    if (m_accessPoints && !m_accessPoints->isClosing()) {
+        m_accessPoints->show();
+        m_accessPoints->raise();
+        m_accessPoints->activateWindow();
+        return;
+    }
+    m_accessPoints = new nodecheckForm1(m_host);
+    m_accessPoints->Form_Load();
 }
 
 void DefaultHostWindows::showMap() {

@@ -2,6 +2,7 @@
 
 #include "host/core/HostWindows.h"
 
+#include "host/apcheck/nodecheckForm1.h"
 #include "host/panel/frmUI.h"
 #include "host/shell/HostSettingsBridge.h"
 #include "host/settings/frmSettings.h"
@@ -42,6 +43,7 @@ public:
 
     frmSettings* settingsWindow() const { return m_settings; }
     frmUI* panel() const { return m_panel; }
+    nodecheckForm1* accessPoints() const { return m_accessPoints; }
     // The open stand-in windows, by caption (for tests).
     QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
 
@@ -56,6 +58,7 @@ private:
     QPointer<frmUI> m_panel;
     QHash<QString, QPointer<QWidget>> m_pending;
     QPointer<frmPlugins> m_extras;
+    QPointer<nodecheckForm1> m_accessPoints;
 };
 
 } // namespace ardovan
