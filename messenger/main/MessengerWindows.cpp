@@ -1,10 +1,13 @@
 #include "messenger/main/MessengerWindows.h"
 
+#include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
+#include "messenger/panels/UserList.h"
 
 namespace telvora {
 
@@ -21,6 +24,10 @@ Form1& loadMainWindow(MessengerContext& context) {
                                                bool IsSpecial) {
             if (Form1* main = mainWindow(context))
                 main->SendPM(Target, Text, IsSpecial);
+        };
+        context.services().SendIRC = [&context](const QString& Line) {
+            if (Form1* main = mainWindow(context))
+                main->IRCServ1().SendIRC(Line);
         };
         window->Form_Load();
     }
@@ -88,6 +95,8 @@ void StartMessenger(MessengerContext& context) {
     context.pluginManager().ReloadPlugins();
 
     frmPM::installFactory(context, frmPM::messengerLinks(context));
+    frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));
+    UserList::installFactory(context);
     showWindowBar(context);
     loadMainWindow(context);
     MessengerServices::run(context.services().LoadFriends);
