@@ -10,12 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -101,17 +103,54 @@ void tickPacing(benchmark::State& state) {
 
     for (auto _ : state) {
         texts = 0;
+        // Waits in the event loop proper: processEvents with a time limit drops
+        // WaitForMoreEvents and would spin, measuring this loop instead of the control.
+        QEventLoop loop;
+        const QMetaObject::Connection done =
+            QObject::connect(&irc, &telvora::IRCServ::PMTextArrived, &loop, [&] {
+                if (texts >= burst)
+                    loop.quit();
+            });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         peer->write(lines);
-        const QDeadlineTimer deadline(60000);
-        while (texts < burst && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            10);
+        loop.exec();
+        QObject::disconnect(done);
         if (texts < burst)
             state.SkipWithError("burst not handled in time");
     }
     state.SetItemsProcessed(state.iterations() * burst);
 }
 BENCHMARK(tickPacing)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A connected control with nothing to read: the CPU it costs the process a second. The parse
+// tick runs only while a complete line waits, so this stays near nothing.
+void idleConnected(benchmark::State& state) {
+    QTemporaryDir home;
+    telvora::MessengerContext context(home.path());
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QPointer<QTcpSocket> peer;
+    QObject::connect(&server, &QTcpServer::newConnection,
+                     [&] { peer = server.nextPendingConnection(); });
+    telvora::IRCServ irc(context);
+    irc.setNickname(QStringLiteral("me"));
+    irc.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    QEventLoop connecting;
+    QObject::connect(&server, &QTcpServer::newConnection, &connecting, &QEventLoop::quit);
+    QTimer::singleShot(5000, &connecting, &QEventLoop::quit);
+    if (!peer)
+        connecting.exec();
+    if (!peer) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+BENCHMARK(idleConnected)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

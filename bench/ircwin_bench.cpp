@@ -17,8 +17,7 @@
 namespace {
 
 // A line with every kind of formatting: bold, colours, an address, a swap, Greek text.
-QString formattedLine(int i, int repeat = 1)
-{
+QString formattedLine(int i, int repeat = 1) {
     QString part = QStringLiteral("\x02nick\x02: \x03"
                                   "4,8colour\x0f and \x1funderline\x1f see http://example.org/x ") +
                    QString::fromUtf8("\xce\xb3\xce\xb5\xce\xb9\xce\xb1 ") +
@@ -26,8 +25,7 @@ QString formattedLine(int i, int repeat = 1)
     return part.repeated(repeat);
 }
 
-double residentMiB()
-{
+double residentMiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -38,8 +36,7 @@ double residentMiB()
     return 0;
 }
 
-void BM_MarkupPasses(benchmark::State& state)
-{
+void BM_MarkupPasses(benchmark::State& state) {
     telvora::modEmotions none;
     const QString line = formattedLine(7, int(state.range(0)));
     for (auto _ : state) {
@@ -55,8 +52,7 @@ BENCHMARK(BM_MarkupPasses)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 // 100,000 lines into one view with the default limit of 1 MiB: reports the time a line costs
 // in the first and the last 10,000 lines, and the memory once the view has been cutting for
 // most of the run.
-void BM_IRCWinAppend(benchmark::State& state)
-{
+void BM_IRCWinAppend(benchmark::State& state) {
     const int lines = int(state.range(0));
     constexpr int chunk = 10000;
     for (auto _ : state) {
@@ -86,8 +82,7 @@ BENCHMARK(BM_IRCWinAppend)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Nothing may wait for a person during a run.

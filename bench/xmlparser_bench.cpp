@@ -1,13 +1,30 @@
-// Parsing time per item of generated node lists; it must not grow with the list's length.
+// Parsing of generated node lists: time per item across list lengths (it must not grow with
+// the length), then a 100,000-item file read and parsed by a process of its own, next to
+// `xmllint --noout` on the same file in the same run (time and peak memory of each process).
 #include "host/net/clsXMLParser.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <QFile>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace {
+
+constexpr int PeerItems = 100000;
+constexpr int PeerRounds = 5;
 
 QString nodeList(int items) {
     QString doc =
@@ -48,6 +65,92 @@ void parseNodeList(benchmark::State& state) {
         double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The child's side: read the file as the access-point checker does and parse it.
+int parseFile(const char* path) {
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return 2;
+    ardovan::clsXMLParser parser;
+    parser.setData(QString::fromUtf8(f.readAll()));
+    f.close();
+    parser.Parse();
+    return parser.Nodes().at(0).Nodes().at(0).Nodes().count() == PeerItems + 1 ? 0 : 1;
+}
+
+struct Run {
+    double seconds = -1;
+    double peakMiB = 0;
+};
+
+// Runs a program to its end; its wall time and peak resident memory.
+Run measure(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return {};
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+Run medianRun(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    Run m = runs[runs.size() / 2];
+    for (const Run& r : runs)
+        m.peakMiB = std::max(m.peakMiB, r.peakMiB);
+    return m;
+}
+
+void compareWithXmllint(const char* self) {
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servers.xml"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(nodeList(PeerItems).toUtf8()) < 0)
+            return;
+    }
+    const std::string file = path.toStdString();
+    std::vector<Run> ours, theirs;
+    for (int round = 0; round < PeerRounds; ++round) {
+        ours.push_back(measure({self, "--parse-file", file}));
+        if (!xmllint.isEmpty())
+            theirs.push_back(measure({xmllint.toStdString(), "--noout", file}));
+    }
+    const Run a = medianRun(ours);
+    std::printf("\n%d items (%lld bytes), whole process, median time of %d rounds, peak memory:\n",
+                PeerItems, static_cast<long long>(QFile(path).size()), PeerRounds);
+    if (a.seconds < 0) {
+        std::printf("  clsXMLParser failed\n");
+        return;
+    }
+    if (xmllint.isEmpty()) {
+        std::printf(
+            "  clsXMLParser      %6.3f s  %6.1f MiB   (xmllint not found: no peer figure)\n",
+            a.seconds, a.peakMiB);
+        return;
+    }
+    const Run b = medianRun(theirs);
+    std::printf("  xmllint --noout   %6.3f s  %6.1f MiB\n", b.seconds, b.peakMiB);
+    std::printf("  clsXMLParser      %6.3f s  %6.1f MiB   %.2f x the time (goal <= 1.5), "
+                "%.2f x the memory (goal <= 1)\n",
+                a.seconds, a.peakMiB, a.seconds / b.seconds, a.peakMiB / b.peakMiB);
+}
+
 } // namespace
 
 BENCHMARK(parseNodeList)
@@ -57,4 +160,12 @@ BENCHMARK(parseNodeList)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--parse-file") == 0)
+        return parseFile(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    compareWithXmllint("/proc/self/exe");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,6 +16,9 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
       m_mailStore(m_options.home.isEmpty() ? QString() : m_options.home + QStringLiteral("/mail")),
       m_mail(m_mailStore, m_clock,
              [this](const QByteArray& nick, const QByteArray& text) { sendCtcp(nick, text); }),
+      m_board(m_options.home.isEmpty() ? QString()
+                                       : m_options.home + QStringLiteral("/announcements"),
+              m_clock),
       m_nick(m_options.nick) {
     m_mail.setBodyLineHook([this] { bodyLinePassed(); });
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServiceBot::onReadyRead);
@@ -70,9 +73,13 @@ bool ServiceBot::start(QString* error) {
             *error = QStringLiteral("mail store: %1").arg(storeError);
         return false;
     }
-    for (const QString& aside : m_mailStore.keptAside())
+    if (!m_board.load(&storeError)) {
+        if (error)
+            *error = QStringLiteral("announcements: %1").arg(storeError);
+        return false;
+    }
+    for (const QString& aside : m_mailStore.keptAside() + m_board.keptAside())
         qWarning("servicebot: unreadable store file kept aside as %s", qPrintable(aside));
-    loadAnnouncements();
     if (!m_lookup.listen(m_options.lookupAddress, m_options.lookupPort)) {
         if (error)
             *error = QStringLiteral("look-up service: %1").arg(m_lookup.errorString());
@@ -196,7 +203,9 @@ void ServiceBot::handleCtcp(const QByteArray& from, const QByteArray& text) {
     } else if (command == "MAIL") {
         m_mail.handle(from, rest);
     } else if (command == "ANN") {
-        handleAnn(QString::fromUtf8(from), QString::fromUtf8(rest));
+        const QByteArray reply = m_board.handle(from, rest);
+        if (!reply.isEmpty())
+            sendCtcp(from, reply);
     }
 }
 
@@ -229,70 +238,15 @@ QString ServiceBot::dumpStore() const {
                 s << "    > " << QString::fromUtf8(line) << "\n";
         }
     }
-    s << "announcements:\n";
-    for (const Announcement& a : m_announcements)
-        s << "  " << a.record << "\n";
+    s << "announcements (newest id " << m_board.newestId() << "):\n";
+    for (const StoredAnnouncement& a : m_board.announcements())
+        s << "  " << QString::fromUtf8(a.record()) << "\n";
     return out;
 }
 
-void ServiceBot::handleAnn(const QString& from, const QString& rest) {
-    const QString word = rest.section(QLatin1Char(' '), 0, 0);
-    if (word == QLatin1String("HAS")) {
-        const qint32 last = rest.section(QLatin1Char(' '), 1, 1).toInt();
-        for (const Announcement& a : std::as_const(m_announcements)) {
-            if (a.id > last) {
-                sendCtcp(from.toUtf8(), "ANN ANN " + a.record.toUtf8());
-                return;
-            }
-        }
-        sendCtcp(from.toUtf8(), "ANN NO");
-    } else if (word == QLatin1String("POST")) {
-        // POST <hours> <category> <text>
-        bool hoursOk = false, categoryOk = false;
-        const int hours = rest.section(QLatin1Char(' '), 1, 1).toInt(&hoursOk);
-        const int category = rest.section(QLatin1Char(' '), 2, 2).toInt(&categoryOk);
-        const QString body = rest.section(QLatin1Char(' '), 3);
-        if (!hoursOk || !categoryOk || hours <= 0 || category < 0 || category > 7 || body.isEmpty())
-            return;
-        Announcement a;
-        a.id = m_announcements.isEmpty() ? 1 : m_announcements.last().id + 1;
-        QString posted =
-            QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        posted.replace(QLatin1Char(' '), QLatin1Char('_'));
-        a.record = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                       .arg(a.id)
-                       .arg(from)
-                       .arg(hours)
-                       .arg(posted)
-                       .arg(category)
-                       .arg(stripLineBreaks(body));
-        m_announcements << a;
-        saveAnnouncement(a);
-    }
-}
-
-void ServiceBot::loadAnnouncements() {
-    if (m_options.home.isEmpty())
-        return;
-    QFile f(m_options.home + QStringLiteral("/announcements.txt"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        bool ok = false;
-        const qint32 id = line.section(QLatin1Char(' '), 0, 0).toInt(&ok);
-        if (ok && id > 0)
-            m_announcements << Announcement{id, line};
-    }
-}
-
-void ServiceBot::saveAnnouncement(const Announcement& a) {
-    if (m_options.home.isEmpty() || !QDir().mkpath(m_options.home))
-        return;
-    QFile f(m_options.home + QStringLiteral("/announcements.txt"));
-    if (f.open(QIODevice::Append))
-        f.write(a.record.toUtf8() + "\r\n");
+qint32 ServiceBot::injectAnnouncement(const QString& poster, int hours, int category,
+                                      const QByteArray& text) {
+    return m_board.post(poster.toUtf8(), hours, category, text);
 }
 
 } // namespace servicebot

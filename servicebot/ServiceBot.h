@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "servicebot/AnnouncementBoard.h"
 #include "servicebot/BotClock.h"
 #include "servicebot/BotText.h"
 #include "servicebot/MailService.h"
@@ -47,11 +48,7 @@ public:
     quint16 lookupPort() const { return m_lookup.serverPort(); }
     QString nick() const { return m_nick; }
 
-    struct Announcement {
-        qint32 id = 0;
-        QString record; // the whole record line
-    };
-    const QList<Announcement>& announcements() const { return m_announcements; }
+    const QList<StoredAnnouncement>& announcements() const { return m_board.announcements(); }
 
     // --- Controls for tests: in process, never on the wire. ---
 
@@ -66,6 +63,10 @@ public:
                       const QList<QByteArray>& body, int expiryHours = 0);
     QList<StoredMail> mailFor(const QString& nick) const;
     const MailStore& mailStore() const { return m_mailStore; }
+    // Posts an announcement as `poster` now, under the same rules as a posted one; its id, 0
+    // when refused.
+    qint32 injectAnnouncement(const QString& poster, int hours, int category,
+                              const QByteArray& text);
     // Everything the store holds, as readable text.
     QString dumpStore() const;
     // Times the bot has logged in (001) since it started.
@@ -80,18 +81,16 @@ private:
     void onReadyRead();
     void handleLine(const QByteArray& line);
     void handleCtcp(const QByteArray& from, const QByteArray& text);
-    void handleAnn(const QString& from, const QString& rest);
     void sendCtcp(const QByteArray& to, const QByteArray& text);
     void sendLine(const QByteArray& line);
     void bodyLinePassed();
     void dropConnection();
-    void loadAnnouncements();
-    void saveAnnouncement(const Announcement& a);
 
     BotOptions m_options;
     BotClock m_clock;
     MailStore m_mailStore;
     MailService m_mail;
+    AnnouncementBoard m_board;
     // Declared before the socket so it outlives it: the socket's last signals may start it.
     QTimer m_reconnect;
     QTcpServer m_lookup;
@@ -105,7 +104,6 @@ private:
     int m_linesSinceDrop = 0;
     bool m_dropPending = false;
     bool m_dropping = false;
-    QList<Announcement> m_announcements;
 };
 
 } // namespace servicebot

@@ -20,6 +20,8 @@ namespace {
 
 // A reply header longer than this is not a header; stop before it eats the memory.
 constexpr qsizetype MaxHeaderBytes = 256 * 1024;
+// How much one socket read takes at most (whole pieces of PacketSize).
+constexpr qint64 ReadBlockBytes = 256 * 1024;
 
 // The leading number of a text, read as far as it forms one (blanks before it skipped).
 qint64 leadingNumber(const QByteArray& text) {
@@ -292,6 +294,7 @@ void DataConnection::dropSocket() {
 }
 
 void DataConnection::closeFile() {
+    flushPending();
     if (m_file) {
         m_file->close();
         m_file.reset();
@@ -494,35 +497,56 @@ bool DataConnection::stillRunning(const QPointer<DataConnection>& self, quint64 
 DataConnection::Step DataConnection::readBody() {
     const QPointer<DataConnection> self(this);
     const quint64 transfer = m_transfer;
+    // A handler may change PacketSize; the pieces of this read keep the size they started with.
+    const qint64 packet = m_packetSize;
+    const qint64 block = qMax<qint64>(1, ReadBlockBytes / packet) * packet;
+    if (m_readBlock.size() < block)
+        m_readBlock.resize(block);
     for (;;) {
-        const QByteArray piece = m_socket->read(m_packetSize);
-        if (piece.isEmpty())
+        const qint64 got = m_socket->read(m_readBlock.data(), block);
+        if (got <= 0)
             return Step::Continue;
-        const bool full = piece.size() == m_packetSize;
-        if (m_inHeader) {
-            const qsizetype from = qMax<qsizetype>(0, m_header.size() - 3);
-            m_header += piece;
-            const qsizetype blank = m_header.indexOf("\r\n\r\n", from);
-            if (blank < 0) {
-                if (m_header.size() > MaxHeaderBytes)
-                    return fail(BadReply);
-            } else {
-                const QByteArray body = m_header.mid(blank + 4);
-                m_header.truncate(blank + 4);
-                m_inHeader = false;
-                if (parseReplyHeader(m_header) == Step::Stop)
-                    return Step::Stop;
-                if (!body.isEmpty() && storeData(body.constData(), body.size()) == Step::Stop)
-                    return Step::Stop;
-            }
-        } else if (storeData(piece.constData(), piece.size()) == Step::Stop) {
-            return Step::Stop;
+        // Pieces are handed on one by one, each a PacketSize read as the socket would have given
+        // it; the block stays alive even if a handler starts another read on this object.
+        const QByteArray hold = m_readBlock;
+        for (qint64 at = 0; at < got; at += packet) {
+            if (takePiece(hold.constData() + at, qMin(packet, got - at)) == Step::Stop ||
+                !stillRunning(self, transfer))
+                return Step::Stop;
         }
-        if (!stillRunning(self, transfer))
-            return Step::Stop;
-        if (!full)
+        if (!flushPending())
+            return fail(FileFailed);
+        if (got < block)
             return Step::Continue;
     }
+}
+
+DataConnection::Step DataConnection::takePiece(const char* data, qint64 count) {
+    if (!m_inHeader)
+        return storeData(data, count);
+    const qsizetype from = qMax<qsizetype>(0, m_header.size() - 3);
+    m_header.append(data, count);
+    const qsizetype blank = m_header.indexOf("\r\n\r\n", from);
+    if (blank < 0)
+        return m_header.size() > MaxHeaderBytes ? fail(BadReply) : Step::Continue;
+    const QByteArray body = m_header.mid(blank + 4);
+    m_header.truncate(blank + 4);
+    m_inHeader = false;
+    if (parseReplyHeader(m_header) == Step::Stop)
+        return Step::Stop;
+    if (!body.isEmpty())
+        return storeData(body.constData(), body.size());
+    return Step::Continue;
+}
+
+bool DataConnection::flushPending() {
+    if (m_pendingCount == 0)
+        return true;
+    const char* data = m_pendingData;
+    const qint64 count = m_pendingCount;
+    m_pendingData = nullptr;
+    m_pendingCount = 0;
+    return m_file && m_file->write(data, count) == count;
 }
 
 DataConnection::Step DataConnection::parseReplyHeader(const QByteArray& header) {
@@ -565,13 +589,14 @@ DataConnection::Step DataConnection::parseReplyHeader(const QByteArray& header) 
         if (lengthRead && m_useResume && contentLength >= 0)
             m_downloadLength = contentLength + m_resumeFrom;
         m_receivedBytes = m_resumeFrom;
-        if (m_downloadType == ToFile && m_file && m_file->size() >= m_resumeFrom)
+        if (m_downloadType == ToFile && m_file && flushPending() && m_file->size() >= m_resumeFrom)
             m_file->seek(m_resumeFrom);
         return Step::Continue;
     case 200:
         m_useResume = false;
         // The whole resource comes again: whatever the file held goes, not just its start.
-        if (m_downloadType == ToFile && m_file && (!m_file->resize(0) || !m_file->seek(0)))
+        if (m_downloadType == ToFile && m_file &&
+            (!flushPending() || !m_file->resize(0) || !m_file->seek(0)))
             return fail(FileFailed);
         return Step::Continue;
     case 301:
@@ -620,8 +645,15 @@ DataConnection::Step DataConnection::storeData(const char* data, qint64 count) {
     const quint64 transfer = m_transfer;
     switch (m_downloadType) {
     case ToFile:
-        if (!m_file || m_file->write(data, count) != count)
+        // Kept back and written with the pieces next to it: one write a socket read, not one a
+        // piece. Whatever was counted reaches the file before the transfer ends either way.
+        if (!m_file)
             return fail(FileFailed);
+        if (m_pendingCount > 0 && m_pendingData + m_pendingCount != data && !flushPending())
+            return fail(FileFailed);
+        if (m_pendingCount == 0)
+            m_pendingData = data;
+        m_pendingCount += count;
         break;
     case ToMemory:
         if (m_buffer.size() < m_bufferUsed + count) {
@@ -652,6 +684,8 @@ DataConnection::Step DataConnection::closeTransfer(bool readRest, bool socketErr
         if (onReadable() == Step::Stop || !self || m_transfer != transfer || m_closed)
             return Step::Stop;
     }
+    if (!m_aborted && !flushPending())
+        return fail(FileFailed);
     closeFile();
     m_isConnected = false;
     m_closed = true;

@@ -176,6 +176,8 @@ private:
     Step onReadable();
     Step readHandshake();
     Step readBody();
+    Step takePiece(const char* data, qint64 count);
+    bool flushPending();
     Step sendHandshake();
     Step sendRequest();
     Step parseReplyHeader(const QByteArray& header);
@@ -229,6 +231,10 @@ private:
     int m_socksStep = 0;
     QByteArray m_handshakeReply;
     QByteArray m_buffer;
+    QByteArray m_readBlock;
+    // File bytes counted but not yet written: a stretch of m_readBlock.
+    const char* m_pendingData = nullptr;
+    qint64 m_pendingCount = 0;
     qint64 m_bufferUsed = 0;
     bool m_aborted = false;
     bool m_redirecting = false;

@@ -32,40 +32,40 @@ public:
     bool add(std::unique_ptr<T> element, const QString& key) {
         const bool keyed = !key.isEmpty() && indexOf(key) < 0;
         m_items.push_back({std::move(element), keyed ? key : QString()});
-        if (!keyed)
-            return false;
         const int index = int(m_items.size() - 1);
-        if (!m_index.isEmpty()) {
-            m_index.insert(key.toLower(), index);
-        } else if (m_keyed.size() + 1 < IndexFrom) {
-            m_keyed.push_back(index);
-        } else {
-            m_keyed.push_back(index);
-            for (int i : m_keyed)
-                m_index.insert(m_items[size_t(i)].key.toLower(), i);
+        if (m_indexed) {
+            if (keyed)
+                m_index.insert(key.toLower(), index);
+        } else if (m_items.size() >= IndexFrom) {
+            m_indexed = true;
+            for (int i = 0; i <= index; ++i) {
+                if (!m_items[size_t(i)].key.isEmpty())
+                    m_index.insert(m_items[size_t(i)].key.toLower(), i);
+            }
         }
-        return true;
+        return keyed;
     }
     void clear() {
         m_items.clear();
         m_index.clear();
-        m_keyed.clear();
+        m_indexed = false;
     }
 
 private:
-    // Few keys are looked up by a plain scan; a hash pays off only for longer collections.
-    static constexpr int IndexFrom = 16;
+    // Few elements are looked up by a plain scan; a hash pays off only for longer collections.
+    static constexpr size_t IndexFrom = 16;
 
     int indexOf(const QString& key) const {
         if (key.isEmpty())
             return -1;
-        if (!m_index.isEmpty()) {
+        if (m_indexed) {
             const auto found = m_index.constFind(key.toLower());
             return found == m_index.cend() ? -1 : *found;
         }
-        for (int i : m_keyed) {
-            if (m_items[size_t(i)].key.compare(key, Qt::CaseInsensitive) == 0)
-                return i;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const QString& k = m_items[i].key;
+            if (!k.isEmpty() && k.compare(key, Qt::CaseInsensitive) == 0)
+                return int(i);
         }
         return -1;
     }
@@ -75,8 +75,8 @@ private:
         QString key;
     };
     std::vector<Entry> m_items;
-    QHash<QString, int> m_index; // lower-cased key -> index, once there are IndexFrom keys
-    std::vector<int> m_keyed;    // indexes of keyed elements while there are few
+    QHash<QString, int> m_index; // lower-cased key -> index, once there are IndexFrom elements
+    bool m_indexed = false;
 };
 
 } // namespace ardovan

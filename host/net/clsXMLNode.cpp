@@ -26,21 +26,25 @@ QStringView trimTrailingBlanks(QStringView s) {
 } // namespace
 
 void clsXMLNode::setName(const QString& tagText) {
+    setName(tagText, nullptr);
+}
+
+void clsXMLNode::setName(QStringView tagText, TextTable* table) {
     m_attributes.clear();
     const qsizetype blank = tagText.indexOf(QLatin1Char(' '));
     if (blank < 0) {
-        m_name = tagText.endsWith(QLatin1Char('/')) ? tagText.chopped(1) : tagText;
+        m_name = shared(tagText.endsWith(QLatin1Char('/')) ? tagText.chopped(1) : tagText, table);
         return;
     }
-    m_name = tagText.left(blank);
-    QStringView rest = QStringView(tagText).mid(blank + 1);
+    m_name = shared(tagText.left(blank), table);
+    QStringView rest = tagText.mid(blank + 1);
     if (rest.endsWith(QLatin1Char('/')))
         rest.chop(1);
     rest = trimTrailingBlanks(rest);
 
     while (rest.contains(QLatin1Char('='))) {
         const qsizetype eq = rest.indexOf(QLatin1Char('='));
-        const QString name = trimLeadingBlanks(rest.left(eq)).toString();
+        const QString name = shared(trimLeadingBlanks(rest.left(eq)), table);
         QStringView after = rest.mid(eq + 1);
         QStringView value;
         bool last = false;
@@ -64,9 +68,6 @@ void clsXMLNode::setName(const QString& tagText) {
                 rest = after.mid(space + 1);
             }
         }
-        auto attribute = std::make_unique<clsXMLAttribute>();
-        attribute->Name = name;
-        attribute->Value = XMLUnescape(value.toString());
         if (m_attributes.contains(name)) {
             ReportError(457,
                         QStringLiteral("This key is already associated with an element of "
@@ -74,6 +75,9 @@ void clsXMLNode::setName(const QString& tagText) {
                         QStringLiteral("clsXMLNode.Name(%1)").arg(tagText), 0);
             return;
         }
+        auto attribute = std::make_unique<clsXMLAttribute>();
+        attribute->Name = name;
+        attribute->Value = unescaped(value, table);
         m_attributes.add(std::move(attribute), name);
         if (last)
             break;
@@ -81,24 +85,58 @@ void clsXMLNode::setName(const QString& tagText) {
 }
 
 void clsXMLNode::setValue(const QString& content) {
-    parseContent(content, 0);
+    TextTable table;
+    parseContent(content, 0, &table);
 }
 
-void clsXMLNode::parseContent(QStringView content, int depth) {
+void clsXMLNode::parseContent(QStringView content, int depth, TextTable* table) {
     m_nodes.clear();
     bool tooDeep = false;
-    const qsizetype left = parseElements(content, m_nodes, depth + 1, tooDeep);
+    const qsizetype left = parseElements(content, m_nodes, depth + 1, tooDeep, table);
     if (tooDeep) {
         ReportError(28, QStringLiteral("Out of stack space"),
                     QStringLiteral("clsXMLNode.Value(%1)").arg(m_name), 0);
         return;
     }
     if (left < content.size())
-        m_value = XMLUnescape(content.mid(left).toString());
+        m_value = unescaped(content.mid(left), table);
 }
 
+QString clsXMLNode::shared(QStringView text, TextTable* table) {
+    if (!table || text.size() > TextTable::MaxShared)
+        return text.toString();
+    return table->get(text);
+}
+
+QString clsXMLNode::unescaped(QStringView text, TextTable* table) {
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (amp < 0 || text.indexOf(QLatin1Char(';'), amp + 1) < 0)
+        return shared(text, table);
+    return XMLUnescape(text.toString());
+}
+
+namespace {
+
+// Where "</" + name + ">" first stands in `text` from `from` on; -1 when nowhere.
+qsizetype findClosingTag(QStringView text, QStringView name, qsizetype from) {
+    const qsizetype last = text.size() - name.size() - 3;
+    while (from <= last) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), from);
+        if (open < 0 || open > last)
+            return -1;
+        if (text[open + 1] == QLatin1Char('/') &&
+            text[open + 2 + name.size()] == QLatin1Char('>') &&
+            text.mid(open + 2, name.size()) == name)
+            return open;
+        from = open + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 qsizetype clsXMLNode::parseElements(QStringView text, XMLCollection<clsXMLNode>& into, int depth,
-                                    bool& tooDeep) {
+                                    bool& tooDeep, TextTable* table) {
     qsizetype pos = 0;
     for (;;) {
         const qsizetype open = text.indexOf(QLatin1Char('<'), pos);
@@ -107,26 +145,35 @@ qsizetype clsXMLNode::parseElements(QStringView text, XMLCollection<clsXMLNode>&
         const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
         if (close < 0)
             break;
-        const QString tag = text.mid(open + 1, close - open - 1).toString();
+        const QStringView tag = text.mid(open + 1, close - open - 1);
         pos = close + 1;
         auto node = std::make_unique<clsXMLNode>();
-        node->setName(tag);
+        node->setName(tag, table);
         if (!tag.endsWith(QLatin1Char('/'))) {
-            const QString closing = QLatin1String("</") + node->m_name + QLatin1Char('>');
-            const qsizetype end = text.indexOf(closing, pos);
+            const qsizetype end = findClosingTag(text, node->m_name, pos);
             if (end < 0)
                 break;
             if (depth >= MaxDepth) {
                 tooDeep = true;
                 return pos;
             }
-            node->parseContent(text.mid(pos, end - pos), depth);
-            pos = end + closing.size();
+            node->parseContent(text.mid(pos, end - pos), depth, table);
+            pos = end + node->m_name.size() + 3;
         }
         const QString key = node->m_name;
         into.add(std::move(node), key);
     }
     return pos;
+}
+
+QString clsXMLNode::TextTable::get(QStringView text) {
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.cend())
+        return *found;
+    QString copy = text.toString();
+    // The key views the stored copy's characters, which stay put while the copy is shared.
+    m_texts.insert(QStringView(copy), copy);
+    return copy;
 }
 
 bool clsXMLNode::Exists(const QString& name, quint8 type) const {

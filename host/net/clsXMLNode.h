@@ -3,6 +3,7 @@
 #include "host/net/XMLCollection.h"
 #include "host/net/clsXMLAttribute.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -28,13 +29,27 @@ public:
     // `type` not 0: is there an attribute `name`; 0: is there a child element `name`.
     bool Exists(const QString& name, quint8 type) const;
 
+    // Texts met again and again in one document (element and attribute names, short values
+    // such as the line break between elements) are kept once and shared by every node.
+    class TextTable {
+    public:
+        static constexpr qsizetype MaxShared = 16;
+        QString get(QStringView text);
+
+    private:
+        QHash<QStringView, QString> m_texts;
+    };
+
     // Reads the elements of `text` into `into` by plain string search; returns where the text
     // behind the last element that could be read begins.
     static qsizetype parseElements(QStringView text, XMLCollection<clsXMLNode>& into, int depth,
-                                   bool& tooDeep);
+                                   bool& tooDeep, TextTable* table);
 
 private:
-    void parseContent(QStringView content, int depth);
+    void setName(QStringView tagText, TextTable* table);
+    void parseContent(QStringView content, int depth, TextTable* table);
+    static QString shared(QStringView text, TextTable* table);
+    static QString unescaped(QStringView text, TextTable* table);
 
     QString m_name;
     QString m_value;

@@ -13,10 +13,31 @@ void clsXMLParser::Clear() {
     m_nodes.clear();
 }
 
+namespace {
+
+// Where `mark` first stands in `text` from `from` on; -1 when nowhere. Looking for its first
+// character and comparing the rest beats building a general matcher for every search.
+qsizetype findMark(QStringView text, QStringView mark, qsizetype from) {
+    const qsizetype last = text.size() - mark.size();
+    while (from <= last) {
+        const qsizetype at = text.indexOf(mark.front(), from);
+        if (at < 0 || at > last)
+            return -1;
+        if (text.mid(at, mark.size()) == mark)
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStringView close) {
     // The text at any moment is `out` (already free of `open`) followed by text[i...]. A cut
     // can join a tail of `out` and the input into a new `open`, which repeated first-match
     // removal would find next, so that case is looked for before searching the input.
+    if (findMark(text, open, 0) < 0)
+        return text;
     QString out;
     out.reserve(text.size());
     const QStringView in(text);
@@ -28,7 +49,7 @@ QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStrin
                 k = n;
         }
         if (k == 0) {
-            const qsizetype start = in.indexOf(open, i);
+            const qsizetype start = findMark(in, open, i);
             if (start < 0) {
                 out += in.mid(i);
                 return out;
@@ -40,13 +61,25 @@ QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStrin
         // closing mark is searched from the mark's own start, so it may overlap it.
         const qsizetype markRest = open.size() - k;
         qsizetype end = -1;
-        const QString window = open.toString() + in.mid(i + markRest, close.size()).toString();
+        // The mark itself followed by the input behind it, character by character (-1 past the
+        // end of the text).
+        const auto window = [&](qsizetype j) -> int {
+            if (j < open.size())
+                return open[j].unicode();
+            const qsizetype x = i + markRest + (j - open.size());
+            return x < in.size() ? int(in[x].unicode()) : -1;
+        };
         for (qsizetype p = 0; p < open.size() && end < 0; ++p) {
-            if (QStringView(window).mid(p).startsWith(close) && p + close.size() > k)
+            if (p + close.size() <= k)
+                continue;
+            qsizetype c = 0;
+            while (c < close.size() && window(p + c) == close[c].unicode())
+                ++c;
+            if (c == close.size())
                 end = i + (p + close.size() - k);
         }
         if (end < 0) {
-            const qsizetype found = in.indexOf(close, i + markRest);
+            const qsizetype found = findMark(in, close, i + markRest);
             end = found < 0 ? -1 : found + close.size();
         }
         out.chop(k);
@@ -62,7 +95,8 @@ void clsXMLParser::Parse() {
     QString text = removeBlocks(m_data, u"<!--", u"-->");
     text = removeBlocks(text, u"<?", u"?>");
     bool tooDeep = false;
-    const qsizetype left = clsXMLNode::parseElements(text, m_nodes, 0, tooDeep);
+    clsXMLNode::TextTable table;
+    const qsizetype left = clsXMLNode::parseElements(text, m_nodes, 0, tooDeep, &table);
     if (tooDeep)
         ReportError(28, QStringLiteral("Out of stack space"),
                     QStringLiteral("clsXMLParser.Parse()"), 0);

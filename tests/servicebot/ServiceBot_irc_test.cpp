@@ -211,3 +211,23 @@ TEST_F(ServiceBotIrc, ARestartedBotStillHasTheMail) {
     ASSERT_EQ(mail.size(), 1);
     EXPECT_EQ(mail[0].lines, QStringList{"across the restart"});
 }
+
+TEST_F(ServiceBotIrc, AnnouncementsReachEveryMemberWithinTheirCategorysLimitAndOutliveARestart) {
+    alice.ctcp(Bot, "ANN", "POST 100 0 Hello[#n]all");
+    alice.ctcp(Bot, "ANN", "POST 100 1 Urgent one");
+    alice.ctcp(Bot, "ANN", "POST 24 9 no such category");
+    // Posts get no answer; once this one is answered the bot has taken them.
+    alice.ctcp(Bot, "INFO", "IP x");
+    ASSERT_FALSE(nextReply(alice, "IP").isNull());
+
+    const QString posted = QString::fromLatin1(
+        servicebot::AnnouncementBoard::postedText(bot->announcements().value(0).posted));
+    EXPECT_EQ(ask(bob, "ANN", "HAS 0"), "ANN 1 alice 48 " + posted + " 0 Hello[#n]all");
+    EXPECT_TRUE(ask(bob, "ANN", "HAS 1").startsWith("ANN 2 alice 100 "));
+    EXPECT_EQ(ask(bob, "ANN", "HAS 2"), "NO");
+
+    bot.reset();
+    startBot();
+    EXPECT_TRUE(ask(bob, "ANN", "HAS 1").endsWith(" 1 Urgent one"));
+    EXPECT_EQ(ask(bob, "ANN", "HAS 3"), "ANNID 2");
+}

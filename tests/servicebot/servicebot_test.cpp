@@ -111,3 +111,22 @@ TEST(ServiceBot, IgnoresWhatIsNotAddressedToItAndNeverEchoesLineBreaks) {
     EXPECT_EQ(irc.received.count("PRIVMSG"), 1);
     EXPECT_EQ(servicebot::stripLineBreaks(QStringLiteral("a\r\nb")), QStringLiteral("ab"));
 }
+
+TEST(ServiceBot, TestControlsFillAndShowTheStore) {
+    ServiceBot bot(BotOptions{});
+    bot.clock().setSource([] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC); });
+    const qint32 id = bot.injectMail("alice", "Bob[DND]", "Hi:2:E", {"one", "two"}, 2);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(bot.injectAnnouncement("carol", 500, 0, "news"), 1);
+    EXPECT_EQ(bot.announcements().value(0).hours, 48);
+    ASSERT_EQ(bot.mailFor("BOB").size(), 1);
+    EXPECT_TRUE(bot.mailFor("bob")[0].isExpired(bot.clock().now().addSecs(2 * 3600)));
+    bot.clock().advance(3600);
+    EXPECT_FALSE(bot.mailFor("bob")[0].isExpired(bot.clock().now()));
+
+    const QString dump = bot.dumpStore();
+    EXPECT_TRUE(dump.contains(QStringLiteral("mail for bob:\n  #%1 from alice").arg(id)));
+    EXPECT_TRUE(dump.contains(QStringLiteral("    > one\n    > two\n")));
+    EXPECT_TRUE(dump.contains(QStringLiteral(" carol 48 ")));
+    EXPECT_TRUE(dump.contains(QStringLiteral(" 0 news\n")));
+}

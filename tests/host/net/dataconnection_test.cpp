@@ -513,6 +513,46 @@ TEST_F(DataConnectionTest, DisconnectDuringTheBodyReportsAnAbortOnly) {
     EXPECT_EQ(e.log.size(), 3);
 }
 
+// The socket is read and the file written in large blocks, yet every piece of PacketSize is
+// reported on its own, and a transfer ended from a handler leaves exactly the counted bytes.
+TEST_F(DataConnectionTest, PiecesAreReportedOneByOneAndTheFileHoldsWhatWasCounted) {
+    const QByteArray content = body(5000);
+    m_server.route("/f", HttpScript::reply(200, content));
+    enum class End { Complete, DisconnectAt300, DestroyAt300 };
+    for (End end : {End::Complete, End::DisconnectAt300, End::DestroyAt300}) {
+        SCOPED_TRACE(int(end));
+        auto* c = new DataConnection;
+        QPointer<DataConnection> watch(c);
+        toFile(*c, file("out"));
+        c->setPacketSize(100);
+        QList<qint64> counts;
+        bool ended = false;
+        QObject::connect(c, &DataConnection::BytesReceived, [&, c](qint64 n, int) {
+            counts << n;
+            if (n >= 300 && end == End::DisconnectAt300)
+                c->Disconnect();
+            else if (n >= 300 && end == End::DestroyAt300)
+                delete c;
+        });
+        QObject::connect(c, &DataConnection::Disconnected, [&](int) { ended = true; });
+        QObject::connect(c, &DataConnection::DownloadFailed, [&](int, int) { ended = true; });
+        c->FetchURLString(m_server.url(QStringLiteral("/f")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended || watch.isNull(); }, 5000));
+        // No piece is larger than PacketSize (a socket read may end in a shorter one).
+        ASSERT_FALSE(counts.isEmpty());
+        for (int i = 1; i < counts.size(); ++i) {
+            EXPECT_GT(counts[i] - counts[i - 1], 0);
+            EXPECT_LE(counts[i] - counts[i - 1], 100);
+        }
+        if (end == End::Complete)
+            EXPECT_EQ(counts.last(), 5000);
+        else
+            EXPECT_LT(counts.last(), 400);
+        EXPECT_EQ(read(file("out")), content.left(counts.last()));
+        delete watch.data();
+    }
+}
+
 TEST_F(DataConnectionTest, AHandlerMayDestroyTheConnection) {
     m_server.route("/f", HttpScript::reply(200, body(5000)));
     m_server.route("/404", HttpScript::reply(404, body(5000)));
