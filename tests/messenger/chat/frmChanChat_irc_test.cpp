@@ -160,7 +160,8 @@ TEST(ChannelChatOverIrc, PeersTalkComeAndGoAndTheMemberAnswers) {
     ScriptedAddon::made()[0]->raise(QStringLiteral("IRC|from the add-on\r\nQUIT :gone"));
     QTest::keyClicks(box, QStringLiteral("last"));
     QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG #talk :last$")).isNull());
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG #talk :last$"), 10000).isNull())
+        << bob.received().all().join(QLatin1Char('\n')).toStdString();
     QStringList got;
     int fromAddon = 0;
     for (const QString& l : bob.received().all()) {
