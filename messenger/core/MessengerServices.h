@@ -26,6 +26,8 @@ struct MessengerServices {
     std::function<void()> RefreshMailList;
     // A new mail viewer showing a file of Mail/ (the key of a clicked mail popup).
     std::function<void(const QString& mailFile)> DisplayMail;
+    // Switches the mail panel to the received mail (after one of ours was delivered).
+    std::function<void()> showReceivedMail;
     // One tick of the main window's mail timer.
     std::function<void()> mailTimerTick;
     // Sends private or channel text through the main window's connection (nothing without a

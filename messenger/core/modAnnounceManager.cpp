@@ -6,4 +6,6 @@ void modAnnounceManager::HandleAnnData(const QString& Text) {
     Q_UNUSED(Text);
 }
 
+void modAnnounceManager::CheckAnn() {}
+
 } // namespace telvora

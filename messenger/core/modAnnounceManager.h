@@ -13,6 +13,8 @@ public:
 
     // An "ANN" reply of the service bot, without the word ANN ("NO", "ANNID n", "ANN record").
     virtual void HandleAnnData(const QString& Text);
+    // The announcements check that runs after every mail check.
+    virtual void CheckAnn();
 };
 
 } // namespace telvora

@@ -8,4 +8,10 @@ void modMailManager::HandleMailCmd(const QString& Text) {
 
 void modMailManager::CheckRCVMail() {}
 
+void modMailManager::SendMail(const QString& FileName) {
+    Q_UNUSED(FileName);
+}
+
+void modMailManager::CancelMailSend() {}
+
 } // namespace telvora

@@ -86,6 +86,8 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::UserNotExist, this, &Form1::IRCServ1_UserNotExist,
             Qt::DirectConnection);
+    connect(m_irc, &IRCServ::YouJoinChannel, this, &Form1::IRCServ1_YouJoinChannel,
+            Qt::DirectConnection);
 
     // An unloaded window is gone for good: its connection is not opened again before the
     // window is deleted.
@@ -358,6 +360,14 @@ void Form1::IRCServ1_MOTDReceived(const QString& Text) {
     trap.step([&] { MessengerServices::run(m_context.services().DisplayMOTD, Text); });
 }
 
+void Form1::IRCServ1_YouJoinChannel(const QString& Channel) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouJoinChannel"));
+    trap.step([&] {
+        if (Channel.compare(m_context.globals().SysChannel, Qt::CaseInsensitive) == 0)
+            modSysPMHandle(m_context).SysOK();
+    });
+}
+
 void Form1::IRCServ1_UserNotExist(const QString& Nickname) {
     runSilently(QStringLiteral("IRCServ1_UserNotExist"), [&] {
         if (modDeclerations::isServiceNick(Nickname))
@@ -474,7 +484,12 @@ void Form1::applyTimerIntervals() {
     const auto scaled = [this](int ms) { return qMax(1, qRound(ms * m_timerScale)); };
     m_tmrSysChanJoin.setInterval(scaled(SysChanJoinInterval));
     m_tmrWHOUpdate.setInterval(scaled(WHOUpdateInterval));
-    m_tmMailRefresh.setInterval(scaled(MailRefreshInterval));
+    m_tmMailRefresh.setInterval(scaled(m_mailCheckPeriod));
+}
+
+void Form1::setMailCheckPeriod(int milliseconds) {
+    m_mailCheckPeriod = milliseconds;
+    applyTimerIntervals();
 }
 
 } // namespace telvora

@@ -75,6 +75,9 @@ public:
     QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
     QTimer& tmrWHOUpdate() { return m_tmrWHOUpdate; }
     QTimer& tmMailRefresh() { return m_tmMailRefresh; }
+    // The mail exchange sets the check period (60 s idle, 10 s while a send slot is asked for,
+    // 5 s right after queueing); timer scaling applies to it.
+    void setMailCheckPeriod(int milliseconds);
     // Test hook: multiplies the intervals of the window's timers.
     void setTimerScale(double scale);
 
@@ -87,6 +90,8 @@ public:
     void IRCServ1_GlobalUsers(const QString& Text);
     void IRCServ1_MOTDReceived(const QString& Text);
     void IRCServ1_UserNotExist(const QString& Nickname);
+    // Our own join confirmed: the system channel's starts the first mail check.
+    void IRCServ1_YouJoinChannel(const QString& Channel);
     void tmrSysChanJoin_Timer();
     void tmrWHOUpdate_Timer();
     void Label9_Click();
@@ -126,6 +131,7 @@ private:
     QTimer m_tmrSysChanJoin;
     QTimer m_tmrWHOUpdate;
     QTimer m_tmMailRefresh;
+    int m_mailCheckPeriod = MailRefreshInterval;
     double m_timerScale = 1.0;
 
     int m_connectionImage = 0;

@@ -4,6 +4,8 @@
 #include "messenger/chat/frmPopup.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
+#include "messenger/irc/IRCServ.h"
+#include "messenger/mail/MailTransport.h"
 #include "messenger/main/Form1.h"
 
 namespace telvora {
@@ -49,6 +51,30 @@ void showWindowBar(MessengerContext& context) {
     windowBar(context)->show();
 }
 
+MailTransport* mailTransport(MessengerContext& context) {
+    return dynamic_cast<MailTransport*>(&context.mailManager());
+}
+
+void installMailTransport(MessengerContext& context) {
+    // Once per messenger: the start routine runs again at every menu rebuild, and the exchange
+    // keeps its state across them.
+    if (mailTransport(context))
+        return;
+    auto transport = std::make_unique<MailTransport>(context);
+    MailTransport* t = transport.get();
+    t->setTimerScale(context.timerScale());
+    t->sendToBot = [&context](const QString& text) {
+        if (Form1* main = mainWindow(context))
+            main->IRCServ1().SendText(modDeclerations::ServiceNick(), text, true);
+    };
+    t->setCheckPeriod = [&context](int milliseconds) {
+        if (Form1* main = mainWindow(context))
+            main->setMailCheckPeriod(milliseconds);
+    };
+    context.services().mailTimerTick = [t] { t->tmMailRefresh_Timer(); };
+    context.setMailManager(std::move(transport));
+}
+
 void StartMessenger(MessengerContext& context) {
     modDeclerations& g = context.globals();
     SettingsStore& settings = context.settings();
@@ -87,6 +113,7 @@ void StartMessenger(MessengerContext& context) {
     context.emotions().LoadEmotions(context.path(modEmotions::fileName()));
     context.pluginManager().ReloadPlugins();
 
+    installMailTransport(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
     showWindowBar(context);
     loadMainWindow(context);

@@ -3,6 +3,7 @@
 namespace telvora {
 
 class Form1;
+class MailTransport;
 class MessengerContext;
 class frmPopup;
 
@@ -19,6 +20,11 @@ void unloadMainWindow(MessengerContext& context);
 frmPopup* windowBar(MessengerContext& context);
 // Shows the window bar (modeless), creating it when there is none.
 void showWindowBar(MessengerContext& context);
+
+// The offline mail exchange of the messenger, null until the start routine put it in place;
+// putting it in place (once) wires it to the main window's IRC control and mail check timer.
+MailTransport* mailTransport(MessengerContext& context);
+void installMailTransport(MessengerContext& context);
 
 // Brings the messenger up: colours, the selected server, the start-up state and lists, the
 // window factories, the window bar, the main window (whose first loading connects) and the

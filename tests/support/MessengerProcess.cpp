@@ -36,7 +36,8 @@ bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
     m_process.start(QStringLiteral(ARDOVAN_BIN_DIR "/telvora_driver"),
                     {QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
                      host + QLatin1Char(':') + QString::number(port), QStringLiteral("--nick"),
-                     m_nick, QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2)});
+                     m_nick, QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2),
+                     QStringLiteral("--timer-scale"), QString::number(m_timerScale)});
     if (!m_process.waitForStarted(10000))
         return false;
     return waitForAnswer(QStringLiteral("ready"), 0, timeoutMs);
@@ -49,6 +50,8 @@ bool MessengerProcess::command(const QString& line, int timeoutMs) {
     m_process.write(line.toUtf8() + '\n');
     const QString verb = line.section(QLatin1Char(' '), 0, 0);
     const bool ok = waitForAnswer(verb, from, timeoutMs);
+    m_lastStart = from;
+    m_lastEnd = m_output.size();
     if (verb == QLatin1String("show")) {
         m_showStart = from;
         m_showEnd = m_output.size();
@@ -66,6 +69,37 @@ QStringList MessengerProcess::shownLines() const {
 
 QStringList MessengerProcess::prompts() const {
     return m_output.filter(QRegularExpression(QStringLiteral("^prompt: ")));
+}
+
+QStringList MessengerProcess::popups() const {
+    QStringList lines;
+    for (const QString& line : m_output)
+        if (line.startsWith(QLatin1String("popup: ")))
+            lines << line.mid(7);
+    return lines;
+}
+
+QStringList MessengerProcess::lastLines() const {
+    QStringList lines;
+    for (qsizetype i = m_lastStart; i < m_lastEnd && i < m_output.size(); ++i) {
+        const QString& line = m_output.at(i);
+        // Popups and prompts come whenever they come; they are not the command's output.
+        if (!line.startsWith(QLatin1String("ok ")) && !line.startsWith(QLatin1String("fail ")) &&
+            !line.startsWith(QLatin1String("popup: ")) &&
+            !line.startsWith(QLatin1String("prompt: ")))
+            lines << line;
+    }
+    return lines;
+}
+
+QString MessengerProcess::setting(const QString& section, const QString& key) {
+    if (!command(QStringLiteral("get %1 %2").arg(section, key)))
+        return {};
+    for (QString line : lastLines()) {
+        if (line.startsWith(QLatin1String("value: ")))
+            return line.remove(0, 7); // an empty value stays an empty, not a null, string
+    }
+    return {};
 }
 
 bool MessengerProcess::quit(int timeoutMs) {

@@ -20,6 +20,10 @@ public:
 
     QString nick() const { return m_nick; }
     QString home() const { return m_home.path(); }
+    // The messenger's own folder (System/, Mail/, Received/) inside the home.
+    QString messengerFolder() const { return m_home.path() + QStringLiteral("/program/Telvora"); }
+    // The messenger's timers run at this multiple of their length; set before start().
+    void setTimerScale(double scale) { m_timerScale = scale; }
 
     // Starts the driver against an IRC server on loopback and waits for its login.
     bool start(const QString& host, quint16 port, int timeoutMs = 30000);
@@ -31,6 +35,12 @@ public:
     const QStringList& output() const { return m_output; }
     // Lines of prompts the messenger raised.
     QStringList prompts() const;
+    // The popups it asked the host for, as "CAPTION: TEXT" (and " [key KEY]"), oldest first.
+    QStringList popups() const;
+    // The lines the last command printed before its answer ("value: ..." of "get", ...).
+    QStringList lastLines() const;
+    // "get SECTION KEY": the setting's value; a null string when the command failed.
+    QString setting(const QString& section, const QString& key);
     // "quit", then waits for the process to end; true when it ended by itself with code 0.
     bool quit(int timeoutMs = 30000);
 
@@ -45,6 +55,9 @@ private:
     QStringList m_output;
     qsizetype m_showStart = -1;
     qsizetype m_showEnd = -1;
+    qsizetype m_lastStart = 0;
+    qsizetype m_lastEnd = 0;
+    double m_timerScale = 1.0;
 };
 
 } // namespace testsupport

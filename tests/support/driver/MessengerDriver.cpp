@@ -1,6 +1,10 @@
 #include "tests/support/driver/MessengerDriver.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -16,7 +20,9 @@
 #include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
+#include "messenger/core/SettingsStore.h"
 #include "platform/hub/Hub.h"
+#include "platform/hub/HubMessage.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/RichTextBox.h"
 
@@ -62,6 +68,10 @@ void MessengerDriver::start() {
     // the menu request that starts the messenger.
     m_core = new platform::Hub(this);
     m_core->setAddress(hub::HubAddressCore);
+    connect(m_core, &platform::Hub::MessageBroadcasted, this, [this](platform::HubMessage& m) {
+        if (m.MsgID == hub::HubPopupShow)
+            popupShown(m.Parameters);
+    });
     m_entry = std::make_unique<Connect>(m_context);
     auto* own = new platform::Hub(m_entry.get());
     own->setAddress(PluginId);
@@ -129,6 +139,32 @@ void MessengerDriver::run(const QString& line) {
         show();
     } else if (verb == QLatin1String("quit")) {
         quit();
+    } else if (verb == QLatin1String("ctcp")) {
+        ctcp(args);
+    } else if (verb == QLatin1String("set") || verb == QLatin1String("get") ||
+               verb == QLatin1String("await-setting")) {
+        setting(verb, args);
+    } else if (verb == QLatin1String("mailtick")) {
+        mailTick(args);
+    } else if (verb == QLatin1String("files")) {
+        files(args);
+    } else if (verb == QLatin1String("await-file") || verb == QLatin1String("await-nofile")) {
+        awaitFile(verb, args);
+    } else if (verb == QLatin1String("await-popup")) {
+        waitFor(
+            [this, args] {
+                return !args.isEmpty() &&
+                       std::any_of(m_popups.cbegin(), m_popups.cend(),
+                                   [&args](const QString& p) { return p.contains(args); });
+            },
+            [this](bool seen) {
+                done(QStringLiteral("await-popup"), seen ? QString() : QStringLiteral("no popup"));
+            });
+    } else if (verb == QLatin1String("click-popup")) {
+        // The host hands the key the plug-in gave back to it.
+        m_core->broadcast(hub::HubPopupClick, hub::HubAddressCore, PluginId, QStringLiteral("Core"),
+                          QVariant(args));
+        done(verb);
     } else {
         done(verb, QStringLiteral("unknown command"));
     }
@@ -173,6 +209,114 @@ void MessengerDriver::show() {
             m_say(QStringLiteral("line: ") + line);
     }
     done(QStringLiteral("show"));
+}
+
+void MessengerDriver::ctcp(const QString& args) {
+    const QString verb = QStringLiteral("ctcp");
+    const QString nick = args.section(QLatin1Char(' '), 0, 0);
+    const QString text = args.section(QLatin1Char(' '), 1);
+    Form1* main = telvora::mainWindow(*m_context);
+    if (!main)
+        return done(verb, QStringLiteral("no main window"));
+    if (nick.isEmpty() || text.isEmpty())
+        return done(verb, QStringLiteral("needs a nick and a text"));
+    main->IRCServ1().SendText(nick, text, true);
+    done(verb);
+}
+
+void MessengerDriver::setting(const QString& verb, const QString& args) {
+    const QString section = args.section(QLatin1Char(' '), 0, 0);
+    const QString key = args.section(QLatin1Char(' '), 1, 1);
+    const QString value = args.section(QLatin1Char(' '), 2);
+    if (section.isEmpty() || key.isEmpty())
+        return done(verb, QStringLiteral("needs a section and a key"));
+    SettingsStore& settings = m_context->settings();
+    if (verb == QLatin1String("set")) {
+        return done(verb, settings.WriteSetting(section, key, value) ? QString()
+                                                                     : QStringLiteral("not saved"));
+    }
+    if (verb == QLatin1String("get")) {
+        m_say(QStringLiteral("value: ") + settings.ReadSetting(section, key, QString()));
+        return done(verb);
+    }
+    waitFor([&settings, section, key,
+             value] { return settings.ReadSetting(section, key, QString()) == value; },
+            [this, verb, &settings, section, key](bool seen) {
+                done(verb, seen ? QString()
+                                : QStringLiteral("still ") +
+                                      settings.ReadSetting(section, key, QString()));
+            });
+}
+
+void MessengerDriver::mailTick(const QString& args) {
+    const QString verb = QStringLiteral("mailtick");
+    bool ok = true;
+    const int ticks = args.isEmpty() ? 1 : args.toInt(&ok);
+    if (!ok || ticks < 1)
+        return done(verb, QStringLiteral("needs a count of at least 1"));
+    Form1* main = telvora::mainWindow(*m_context);
+    if (!main)
+        return done(verb, QStringLiteral("no main window"));
+    // The timer's own signal, so the tick runs whatever the main window connected to it.
+    for (int i = 0; i < ticks; ++i) {
+        if (!QMetaObject::invokeMethod(&main->tmMailRefresh(), "timeout", Qt::DirectConnection))
+            return done(verb, QStringLiteral("the mail timer did not tick"));
+    }
+    done(verb);
+}
+
+QString MessengerDriver::messengerPath(const QString& relative) const {
+    const QString root = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("TELVORA_HOME")));
+    if (root.isEmpty() || relative.isEmpty() || QDir::isAbsolutePath(relative))
+        return {};
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + relative);
+    return path == root || path.startsWith(root + QLatin1Char('/')) ? path : QString();
+}
+
+void MessengerDriver::files(const QString& args) {
+    const QString verb = QStringLiteral("files");
+    const QString folder = messengerPath(args);
+    if (folder.isEmpty())
+        return done(verb, QStringLiteral("not a folder of the messenger"));
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        QFile f(entry.filePath());
+        QByteArray sum = "-";
+        if (f.open(QIODevice::ReadOnly)) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(&f);
+            sum = hash.result().toHex();
+        }
+        m_say(QStringLiteral("file: %1 %2 %3")
+                  .arg(entry.fileName())
+                  .arg(entry.size())
+                  .arg(QString::fromLatin1(sum)));
+    }
+    done(verb);
+}
+
+void MessengerDriver::awaitFile(const QString& verb, const QString& args) {
+    const QString path = messengerPath(args);
+    if (path.isEmpty())
+        return done(verb, QStringLiteral("not a file of the messenger"));
+    const bool present = verb == QLatin1String("await-file");
+    waitFor([path, present] { return QFileInfo::exists(path) == present; },
+            [this, verb, present](bool seen) {
+                done(verb, seen      ? QString()
+                           : present ? QStringLiteral("not there")
+                                     : QStringLiteral("still there"));
+            });
+}
+
+void MessengerDriver::popupShown(const QVariant& parameters) {
+    // Text, caption, sound, icon, key, background, clickable, sticky.
+    QString line = platform::hubParam(parameters, 1).toString() + QStringLiteral(": ") +
+                   platform::hubParam(parameters, 0).toString();
+    if (platform::hubParam(parameters, 6).toBool())
+        line += QStringLiteral(" [key ") + platform::hubParam(parameters, 4).toString() +
+                QLatin1Char(']');
+    m_popups << line;
+    m_say(QStringLiteral("popup: ") + line);
 }
 
 void MessengerDriver::quit() {

@@ -30,10 +30,23 @@ namespace testsupport {
 //   act TEXT        the same as an action (Ctrl+Enter)
 //   await TEXT      wait until that window shows TEXT
 //   show            print every line the window shows ("line: ...")
+//   ctcp NICK TEXT  send TEXT to NICK as a CTCP through the main window's connection (the way
+//                   the messenger speaks to the service bot)
+//   set SECTION KEY VALUE   write a messenger setting (VALUE may hold blanks or be empty)
+//   get SECTION KEY         print its value ("value: ...")
+//   await-setting SECTION KEY VALUE   wait until the setting reads VALUE
+//   mailtick [N]    run N ticks (default 1) of the main window's mail timer
+//   files DIR       print the files of DIR in the messenger's folder, by name
+//                   ("file: NAME SIZE SHA256")
+//   await-file PATH / await-nofile PATH   wait until PATH (in the messenger's folder) exists /
+//                   is gone; PATH may not leave that folder
+//   await-popup TEXT  wait until a popup whose caption or text holds TEXT was asked for
+//   click-popup KEY the host's answer to a click on a popup with that key
 //   quit            shut the messenger down as the host does and end
 // Each command is answered with "ok COMMAND" or "fail COMMAND reason". After start-up it says
 // "ready" once logged in. Every prompt the messenger raises is printed ("prompt: ...") and
-// answered with its safe choice. Every wait has a bound.
+// answered with its safe choice; every popup the messenger asks the host for is printed
+// ("popup: CAPTION: TEXT" and, for a clickable one, " [key KEY]"). Every wait has a bound.
 class MessengerDriver : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +79,14 @@ private:
     void type(const QString& text, bool action);
     void show();
     void quit();
+    void ctcp(const QString& args);
+    void setting(const QString& verb, const QString& args);
+    void mailTick(const QString& args);
+    void files(const QString& args);
+    void awaitFile(const QString& verb, const QString& args);
+    void popupShown(const QVariant& parameters);
+    // PATH inside the messenger's folder; empty when it would leave it.
+    QString messengerPath(const QString& relative) const;
     // Polls `ready` until true or the bound, then calls `then` with the outcome.
     void waitFor(std::function<bool()> ready, std::function<void(bool)> then);
 
@@ -78,6 +99,7 @@ private:
     std::unique_ptr<telvora::Connect> m_entry;
     platform::Hub* m_core = nullptr;
     QString m_partner;
+    QStringList m_popups;
     QStringList m_queue;
     bool m_busy = true;
     bool m_quitting = false;
