@@ -42,7 +42,7 @@ const char* const HomeRows[] = {
 
 } // namespace
 
-frmUI::frmUI(QWidget* parent)
+frmUI::frmUI(HomeFiller fillHome, QWidget* parent)
     : QWidget(parent), m_bar(new ScrollBar(this)),
       m_header(plain(QStringLiteral(" Settings"), this)), m_pages(new QStackedWidget(this)),
       m_home(new QWidget) {
@@ -94,7 +94,7 @@ frmUI::frmUI(QWidget* parent)
 
     connect(m_bar, &ScrollBar::ItemClick, this, &frmUI::ScrollBar1_ItemClick);
 
-    // Load: the home button, our own hub object, then the components.
+    // Load: the home button, our own hub object, the home page's values, then the components.
     m_bar->Add(homePicture(), QStringLiteral("Home"), QStringLiteral("0"));
     m_bar->SelectItem(0);
     m_msgDB = new platform::Hub(this);
@@ -102,6 +102,8 @@ frmUI::frmUI(QWidget* parent)
     m_msgDB->setDescription(QStringLiteral("ARHome"));
     connect(m_msgDB, &platform::Hub::MessageBroadcasted, this, &frmUI::MsgDB_MessageBroadcasted);
     m_nextComponent = 1;
+    if (fillHome)
+        fillHome(*this);
     RefreshList();
 
     if (const QScreen* screen = QApplication::primaryScreen())

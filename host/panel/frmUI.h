@@ -3,6 +3,7 @@
 #include "platform/hub/Hub.h"
 
 #include <array>
+#include <functional>
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,10 @@ class frmUI : public QWidget {
 public:
     static constexpr int MaxComponents = 41; // slots 0 to 40
 
-    explicit frmUI(QWidget* parent = nullptr);
+    // Fills the home page's rows as the panel loads (the network tools know the values).
+    using HomeFiller = std::function<void(frmUI&)>;
+
+    explicit frmUI(HomeFiller fillHome = {}, QWidget* parent = nullptr);
     ~frmUI() override;
 
     void Install(const QString& ProgID, const QVariant& Picture, const QString& Caption);

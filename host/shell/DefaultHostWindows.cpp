@@ -6,12 +6,26 @@
 #include "host/shell/PendingWindow.h"
 #include "host/core/UnexpectedError.h"
 #include "host/shell/frmArdovan.h"
+#include "host/shell/HostIcons.h"
+#include "host/settings/PortList.h"
+#include "host/core/FolderPath.h"
+#include "host/tools/MapSettings.h"
+#include "host/tools/frmConverters.h"
+#include "host/tools/frmIPTable.h"
+#include "host/tools/frmNetTools.h"
+#include "host/tools/frmNetstat.h"
+#include "host/tools/frmPinger.h"
+#include "host/tools/frmmap.h"
+
+#include <QLabel>
 
 namespace ardovan {
 
 DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
 DefaultHostWindows::~DefaultHostWindows() {
+    for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger, &m_map})
+        delete tool->data();
     for (const QPointer<QWidget>& w : std::as_const(m_pending))
         delete w.data();
     delete m_extras.data();
@@ -68,9 +82,14 @@ bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
 }
 
 void DefaultHostWindows::loadPanel() {
-    // Loaded hidden; it builds its list of components as it loads.
+    // Loaded hidden; it fills its home page and builds its list of components as it loads.
     if (!m_panel)
-        m_panel = new frmUI;
+        m_panel = new frmUI([](frmUI& panel) {
+            frmNetTools tools([&panel](const QString& row, const QString& value) {
+                if (QLabel* label = panel.homeValue(row))
+                    label->setText(value);
+            });
+        });
 }
 
 void DefaultHostWindows::showPanel() {
@@ -107,24 +126,37 @@ void DefaultHostWindows::showAbout() {
     box->activateWindow();
 }
 
+void DefaultHostWindows::showTool(QPointer<QWidget>& slot,
+                                  const std::function<QWidget*()>& create) {
+    if (!slot) {
+        slot = create();
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+        // The tool windows have no icon of their own: they take the main window's.
+        slot->setWindowIcon(HostIcons::programIcon());
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}
+
 void DefaultHostWindows::showConnections() {
-    showPending(QStringLiteral("Connections"),
-                QStringLiteral("The table of TCP connections will be shown here."));
+    showTool(m_netstat, [this] {
+        // The known ports are read at each load of the window.
+        return new frmNetstat(
+            PortList::read(AddBackslash(m_host.programFolder()) + PortList::fileName()));
+    });
 }
 
 void DefaultHostWindows::showIpTable() {
-    showPending(QStringLiteral("IP table"),
-                QStringLiteral("The table of this computer's IP addresses will be shown here."));
+    showTool(m_ipTable, [] { return new frmIPTable; });
 }
 
 void DefaultHostWindows::showChannelConverter() {
-    showPending(QStringLiteral("Channel/Frequency"),
-                QStringLiteral("The 2.4 GHz channel and frequency converter will open here."));
+    showTool(m_converter, [] { return new frmConverters; });
 }
 
 void DefaultHostWindows::showLinkQuality() {
-    showPending(QStringLiteral("Link Quality"),
-                QStringLiteral("The link-quality pinger will open here."));
+    showTool(m_pinger, [this] { return new frmPinger(m_host.echo()); });
 }
 
 void DefaultHostWindows::showAccessPoints() {
@@ -134,8 +166,10 @@ void DefaultHostWindows::showAccessPoints() {
 }
 
 void DefaultHostWindows::showMap() {
-    showPending(QStringLiteral("Map"),
-                QStringLiteral("The map of the city's wireless network will open here."));
+    showTool(m_map, [this] {
+        return new frmmap(m_host.services(), MapSettings::routerStatsAddress(MapSettings::webServer(
+                                                 m_host.registry(), m_host.programFolder())));
+    });
 }
 
 } // namespace ardovan

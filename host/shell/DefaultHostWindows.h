@@ -6,6 +6,8 @@
 #include "host/shell/HostSettingsBridge.h"
 #include "host/settings/frmSettings.h"
 
+#include <functional>
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -42,6 +44,12 @@ public:
 
     frmSettings* settingsWindow() const { return m_settings; }
     frmUI* panel() const { return m_panel; }
+    // The open network tool windows (null when closed), for tests.
+    QWidget* connectionsWindow() const { return m_netstat; }
+    QWidget* ipTableWindow() const { return m_ipTable; }
+    QWidget* converterWindow() const { return m_converter; }
+    QWidget* pingerWindow() const { return m_pinger; }
+    QWidget* mapWindow() const { return m_map; }
     // The open stand-in windows, by caption (for tests).
     QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
 
@@ -49,6 +57,8 @@ private:
     void showPending(const QString& caption, const QString& what);
     // The Extras Manager, loaded (not shown) on first use.
     frmPlugins* extrasManager();
+    // Shows a tool window, creating it when it is not open; closing it unloads it.
+    void showTool(QPointer<QWidget>& slot, const std::function<QWidget*()>& create);
 
     HostContext& m_host;
     HostSettingsBridge m_settingsHost;
@@ -56,6 +66,11 @@ private:
     QPointer<frmUI> m_panel;
     QHash<QString, QPointer<QWidget>> m_pending;
     QPointer<frmPlugins> m_extras;
+    QPointer<QWidget> m_netstat;
+    QPointer<QWidget> m_ipTable;
+    QPointer<QWidget> m_converter;
+    QPointer<QWidget> m_pinger;
+    QPointer<QWidget> m_map;
 };
 
 } // namespace ardovan

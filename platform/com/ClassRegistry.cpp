@@ -3,6 +3,7 @@
 #include "platform/com/ComponentFactory.h"
 #include "platform/core/Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,21 +15,21 @@ namespace platform::com {
 
 namespace {
 
-QHash<QString, ClassRegistry::LocalFactory>& locals()
-{
+QHash<QString, ClassRegistry::LocalFactory>& locals() {
     static QHash<QString, ClassRegistry::LocalFactory> table;
     return table;
 }
 
-QString keyOf(const QString& progId) { return progId.trimmed().toLower(); }
+QString keyOf(const QString& progId) {
+    return progId.trimmed().toLower();
+}
 
-// The registered classes; *damaged tells a file that is there but cannot be read from a
-// missing one, so that a change never writes over classes it could not see.
-QJsonObject readTable(bool* damaged = nullptr)
-{
+// The classes registered in one file; *damaged tells a file that is there but cannot be read
+// from a missing one, so that a change never writes over classes it could not see.
+QJsonObject readTableOf(const QString& path, bool* damaged) {
     if (damaged)
         *damaged = false;
-    QFile f(ClassRegistry::registryFile());
+    QFile f(path);
     if (!f.exists())
         return {};
     QJsonDocument doc;
@@ -42,14 +43,16 @@ QJsonObject readTable(bool* damaged = nullptr)
     return doc.object().value(QStringLiteral("classes")).toObject();
 }
 
-QString damagedMessage()
-{
+QJsonObject readTable(bool* damaged = nullptr) {
+    return readTableOf(ClassRegistry::registryFile(), damaged);
+}
+
+QString damagedMessage() {
     return QStringLiteral("%1 cannot be read; it was left as it is")
         .arg(ClassRegistry::registryFile());
 }
 
-bool writeTable(const QJsonObject& classes, QString* error)
-{
+bool writeTable(const QJsonObject& classes, QString* error) {
     if (!paths::ensureDir(paths::configDir())) {
         *error = QStringLiteral("cannot create %1").arg(paths::configDir());
         return false;
@@ -69,8 +72,7 @@ bool writeTable(const QJsonObject& classes, QString* error)
     return true;
 }
 
-QString canonical(const QString& libraryPath)
-{
+QString canonical(const QString& libraryPath) {
     const QFileInfo fi(libraryPath);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? fi.absoluteFilePath() : c;
@@ -78,10 +80,18 @@ QString canonical(const QString& libraryPath)
 
 } // namespace
 
-QString ClassRegistry::registryFile() { return paths::configDir() + QStringLiteral("/classes.json"); }
+QString ClassRegistry::registryFile() {
+    return paths::configDir() + QStringLiteral("/classes.json");
+}
 
-QStringList ClassRegistry::classesOf(const QString& libraryPath, QString* error)
-{
+QStringList ClassRegistry::machineRegistryFiles() {
+    QStringList files;
+    for (const QString& dir : paths::systemDataDirs())
+        files << dir + QStringLiteral("/ardovan/classes.json");
+    return files;
+}
+
+QStringList ClassRegistry::classesOf(const QString& libraryPath, QString* error) {
     QStringList ids;
     if (!QFileInfo::exists(libraryPath)) {
         if (error)
@@ -92,13 +102,16 @@ QStringList ClassRegistry::classesOf(const QString& libraryPath, QString* error)
     // A relative name would be looked up on the library path, not here: make it absolute.
     QPluginLoader loader(QFileInfo(libraryPath).absoluteFilePath());
     const QJsonObject meta = loader.metaData();
-    if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(ArdovanComponentFactory_iid)) {
+    if (meta.value(QStringLiteral("IID")).toString() !=
+        QLatin1String(ArdovanComponentFactory_iid)) {
         if (error)
             *error = QStringLiteral("%1 is not a component library").arg(libraryPath);
         return ids;
     }
-    const QJsonArray classes =
-        meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("classes")).toArray();
+    const QJsonArray classes = meta.value(QStringLiteral("MetaData"))
+                                   .toObject()
+                                   .value(QStringLiteral("classes"))
+                                   .toArray();
     for (const QJsonValue& v : classes) {
         const QString id = v.toObject().value(QStringLiteral("progId")).toString().trimmed();
         if (!id.isEmpty())
@@ -109,8 +122,7 @@ QStringList ClassRegistry::classesOf(const QString& libraryPath, QString* error)
     return ids;
 }
 
-RegistrationResult ClassRegistry::registerServer(const QString& libraryPath)
-{
+RegistrationResult ClassRegistry::registerServer(const QString& libraryPath) {
     RegistrationResult r;
     QString error;
     r.progIds = classesOf(libraryPath, &error);
@@ -140,8 +152,7 @@ RegistrationResult ClassRegistry::registerServer(const QString& libraryPath)
     return r;
 }
 
-RegistrationResult ClassRegistry::unregisterServer(const QString& libraryPath)
-{
+RegistrationResult ClassRegistry::unregisterServer(const QString& libraryPath) {
     RegistrationResult r;
     bool damaged = false;
     QJsonObject table = readTable(&damaged);
@@ -171,20 +182,37 @@ RegistrationResult ClassRegistry::unregisterServer(const QString& libraryPath)
     return r;
 }
 
-QString ClassRegistry::libraryFor(const QString& progId)
-{
-    return readTable().value(keyOf(progId)).toObject().value(QStringLiteral("library")).toString();
+QString ClassRegistry::libraryFor(const QString& progId) {
+    const QString key = keyOf(progId);
+    const QString own =
+        readTable().value(key).toObject().value(QStringLiteral("library")).toString();
+    if (!own.isEmpty())
+        return own;
+    // A machine file that cannot be read is nobody's to mend here: it only registers nothing.
+    for (const QString& file : machineRegistryFiles()) {
+        const QString lib = readTableOf(file, nullptr)
+                                .value(key)
+                                .toObject()
+                                .value(QStringLiteral("library"))
+                                .toString();
+        if (lib.isEmpty())
+            continue;
+        if (QDir::isAbsolutePath(lib))
+            return lib;
+        return QDir::cleanPath(QFileInfo(file).absolutePath() + QLatin1Char('/') + lib);
+    }
+    return {};
 }
 
-void ClassRegistry::registerLocal(const QString& progId, LocalFactory factory)
-{
+void ClassRegistry::registerLocal(const QString& progId, LocalFactory factory) {
     locals().insert(keyOf(progId), std::move(factory));
 }
 
-void ClassRegistry::unregisterLocal(const QString& progId) { locals().remove(keyOf(progId)); }
+void ClassRegistry::unregisterLocal(const QString& progId) {
+    locals().remove(keyOf(progId));
+}
 
-QObject* ClassRegistry::createObject(const QString& progId, QString* error)
-{
+QObject* ClassRegistry::createObject(const QString& progId, QString* error) {
     const QString key = keyOf(progId);
     if (key.isEmpty()) {
         if (error)

@@ -9,29 +9,25 @@ namespace platform::paths {
 
 namespace {
 
-QString envPath(const char* name)
-{
+QString envPath(const char* name) {
     const QString v = qEnvironmentVariable(name);
     return v.isEmpty() ? QString() : QDir::cleanPath(v);
 }
 
-QString homeChild(const char* child)
-{
+QString homeChild(const char* child) {
     return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + QLatin1String(child));
 }
 
 } // namespace
 
-QString configDir()
-{
+QString configDir() {
     QString base = envPath("XDG_CONFIG_HOME");
     if (base.isEmpty())
         base = homeChild(".config");
     return base + QStringLiteral("/ardovan");
 }
 
-QString runtimeDir()
-{
+QString runtimeDir() {
     const QString dir = envPath("XDG_RUNTIME_DIR");
     if (!dir.isEmpty())
         return dir;
@@ -42,8 +38,7 @@ QString runtimeDir()
     return fallback.isEmpty() ? configDir() + QStringLiteral("/runtime") : fallback;
 }
 
-QString programDir()
-{
+QString programDir() {
     const QString explicitHome = envPath("ARDOVAN_HOME");
     if (!explicitHome.isEmpty())
         return explicitHome;
@@ -53,21 +48,35 @@ QString programDir()
     return base + QStringLiteral("/ardovan");
 }
 
-QString messengerDir()
-{
+QString messengerDir() {
     const QString explicitHome = envPath("TELVORA_HOME");
     if (!explicitHome.isEmpty())
         return explicitHome;
     return programDir() + QStringLiteral("/Telvora");
 }
 
-QString executableDir()
-{
+QStringList systemDataDirs() {
+    QStringList dirs;
+    // Relative entries are invalid by the base directory rules and are left out.
+    for (const QString& entry :
+         qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString dir = QDir::cleanPath(entry);
+        if (QDir::isAbsolutePath(dir) && !dirs.contains(dir))
+            dirs << dir;
+    }
+    if (dirs.isEmpty())
+        dirs << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
+    return dirs;
+}
+
+QString executableDir() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-bool ensureDir(const QString& path) { return QDir().mkpath(path); }
+bool ensureDir(const QString& path) {
+    return QDir().mkpath(path);
+}
 
 } // namespace platform::paths

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where things live at run time. Every folder can be moved by the environment, which is how
 // tests keep away from the user's real home.
@@ -14,6 +15,9 @@ QString runtimeDir();
 QString programDir();
 // The messenger's folder: $TELVORA_HOME, else <program folder>/Telvora.
 QString messengerDir();
+// The machine's data folders: the absolute entries of $XDG_DATA_DIRS, else /usr/local/share and
+// /usr/share, in order of preference.
+QStringList systemDataDirs();
 // Folder of the running executable (where regsvr, the plug-ins and resources sit after a build).
 QString executableDir();
 

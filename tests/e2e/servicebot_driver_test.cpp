@@ -75,3 +75,51 @@ TEST(MessengerWithServiceBot, DriverSpeaksToTheBotAndReadsSettingsFilesAndPopups
 
     EXPECT_TRUE(alice.quit());
 }
+
+// The bot's mail protocol against the messenger's own mail exchange: what one member queues
+// arrives in the other's Mail/ folder line for line, and the sender's file goes on delivery.
+TEST(MessengerWithServiceBot, AQueuedMailArrivesInTheRecipientsMailFolder) {
+    testsupport::NgircdServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    servicebot::BotOptions options;
+    options.port = server.port();
+    options.lookupPort = 0;
+    servicebot::ServiceBot bot(options);
+    ASSERT_TRUE(bot.start());
+    ASSERT_TRUE(waitUntil([&] { return bot.isLoggedIn(); }));
+
+    MessengerProcess alice(QStringLiteral("Alice"));
+    MessengerProcess bob(QStringLiteral("Bob"));
+    // Checks every 0.6 s instead of every minute.
+    alice.setTimerScale(0.01);
+    bob.setTimerScale(0.01);
+    ASSERT_TRUE(alice.start(server.host(), server.port()))
+        << alice.output().join('\n').toStdString();
+    ASSERT_TRUE(bob.start(server.host(), server.port())) << bob.output().join('\n').toStdString();
+
+    const QByteArray body =
+        (QStringLiteral("Γειά σου Bob, ").repeated(10) + QStringLiteral("end")).toUtf8();
+    QFile out(alice.messengerFolder() + QStringLiteral("/Mail/o1.tqm"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Bob 2 Urgent:Hello there\r\n" + QStringLiteral("x").repeated(199).toUtf8() +
+              " $\r\n" + body + "\r\n\r\n");
+    out.close();
+    ASSERT_TRUE(alice.command(QStringLiteral("sendmail o1.tqm")));
+    ASSERT_TRUE(alice.command(QStringLiteral("await-nofile Mail/o1.tqm")))
+        << alice.output().join('\n').toStdString() << bot.dumpStore().toStdString();
+
+    ASSERT_TRUE(bob.command(QStringLiteral("await-file Mail/i1.tqm")))
+        << bob.output().join('\n').toStdString() << bot.dumpStore().toStdString();
+    QFile in(bob.messengerFolder() + QStringLiteral("/Mail/i1.tqm"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[1], "From: Alice\r");
+    EXPECT_EQ(lines[4], "Subject: Hello there\r");
+    EXPECT_EQ(lines[5], "Priority: High\r");
+    // The continuation mark kept the blank; the rest arrived as it was sent.
+    EXPECT_EQ(lines[7], QStringLiteral("x").repeated(199).toUtf8() + " \r");
+    EXPECT_EQ(lines[8], body + "\r");
+    EXPECT_TRUE(bot.mailFor(QStringLiteral("bob")).isEmpty() ||
+                bot.mailFor(QStringLiteral("bob"))[0].doneSent);
+}

@@ -4,9 +4,12 @@
 #include "platform/com/ClassRegistry.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QSlider>
 
 using ardovan::DefaultHostWindows;
@@ -47,4 +50,47 @@ TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo
     // The page was gone before the plug-ins heard of the shutdown.
     EXPECT_FALSE(log.contains(QStringLiteral("page:8:-2:-1")));
     EXPECT_TRUE(log.contains(QStringLiteral("plugin:8:-2:-1")));
+}
+
+TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
+    testsupport::TestHost t;
+    t.writeTestPluginList();
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+
+    // The home page shows this computer's parameters; the adapters row keeps its "-".
+    ASSERT_NE(w->panel(), nullptr);
+    QFile hostName(QStringLiteral("/proc/sys/kernel/hostname"));
+    ASSERT_TRUE(hostName.open(QIODevice::ReadOnly));
+    EXPECT_EQ(w->panel()->homeValue(QStringLiteral("Host name:"))->text(),
+              QString::fromUtf8(hostName.readAll()).trimmed());
+    EXPECT_EQ(w->panel()->homeValue(QStringLiteral("WINS proxy:"))->text(),
+              QStringLiteral("Disabled"));
+    EXPECT_EQ(w->panel()->homeValue(QStringLiteral("Network Adapters:"))->text(),
+              QStringLiteral("-"));
+
+    using Show = void (DefaultHostWindows::*)();
+    using Get = QWidget* (DefaultHostWindows::*)() const;
+    const std::pair<Show, Get> tools[] = {
+        {&DefaultHostWindows::showConnections, &DefaultHostWindows::connectionsWindow},
+        {&DefaultHostWindows::showIpTable, &DefaultHostWindows::ipTableWindow},
+        {&DefaultHostWindows::showChannelConverter, &DefaultHostWindows::converterWindow},
+        {&DefaultHostWindows::showLinkQuality, &DefaultHostWindows::pingerWindow},
+        {&DefaultHostWindows::showMap, &DefaultHostWindows::mapWindow},
+    };
+    for (const auto& [show, get] : tools) {
+        (w->*show)();
+        QPointer<QWidget> first = (w->*get)();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(first->windowTitle().startsWith(QStringLiteral("Ardovan ")));
+        (w->*show)(); // a second click shows the same window
+        EXPECT_EQ((w->*get)(), first.data());
+        first->close(); // closing unloads it
+        ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
+        EXPECT_EQ((w->*get)(), nullptr);
+    }
+    EXPECT_TRUE(t.calls.contains(QStringLiteral("open:http://127.0.0.1/routerstat/")));
 }

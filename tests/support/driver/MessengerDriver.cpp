@@ -21,6 +21,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modMailManager.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubMessage.h"
 #include "platform/hub/HubProtocol.h"
@@ -146,6 +147,11 @@ void MessengerDriver::run(const QString& line) {
         setting(verb, args);
     } else if (verb == QLatin1String("mailtick")) {
         mailTick(args);
+    } else if (verb == QLatin1String("sendmail")) {
+        if (args.isEmpty() || args.contains(QLatin1Char('/')) || args.contains(QLatin1Char('\\')))
+            return done(verb, QStringLiteral("needs a file name of Mail/"));
+        m_context->mailManager().SendMail(args);
+        done(verb);
     } else if (verb == QLatin1String("files")) {
         files(args);
     } else if (verb == QLatin1String("await-file") || verb == QLatin1String("await-nofile")) {

@@ -36,6 +36,7 @@ namespace testsupport {
 //   get SECTION KEY         print its value ("value: ...")
 //   await-setting SECTION KEY VALUE   wait until the setting reads VALUE
 //   mailtick [N]    run N ticks (default 1) of the main window's mail timer
+//   sendmail FILE   queue an outgoing mail file of Mail/ ("o1.tqm"), as the compose window does
 //   files DIR       print the files of DIR in the messenger's folder, by name
 //                   ("file: NAME SIZE SHA256")
 //   await-file PATH / await-nofile PATH   wait until PATH (in the messenger's folder) exists /

@@ -1,0 +1,48 @@
+# `cmake --install` lays the program out as a Linux desktop expects: programs in bin, the platform
+# library and the plug-ins in a private library folder, the seed files and the machine-wide class
+# registry in the data folder, the desktop entry and its icon where desktops look. Every path
+# between the installed parts is relative, so a staging folder (DESTDIR) or another prefix works.
+include(GNUInstallDirs)
+
+set(ARDOVAN_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/ardovan)
+set(ARDOVAN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ardovan)
+
+file(RELATIVE_PATH bin_to_private ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/ardovan)
+set_target_properties(ardovan regsvr uninstrunner PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${bin_to_private}")
+set_target_properties(telvora PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS ardovan regsvr uninstrunner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ardovan_platform telvora
+    LIBRARY DESTINATION ${ARDOVAN_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What the host copies into a fresh program folder, laid out as in the folder itself.
+install(FILES resources/plugin.lst resources/defaults.ini
+    DESTINATION ${ARDOVAN_INSTALL_DATADIR}/seed)
+install(DIRECTORY resources/Sounds/ DESTINATION ${ARDOVAN_INSTALL_DATADIR}/seed/Resources/Sounds)
+
+# The machine-wide class registry: every class the messenger's metadata lists, pointing at the
+# installed library by a path relative to the registry's own folder.
+set(telvora_meta_file ${CMAKE_SOURCE_DIR}/messenger/plugin/Telvora.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${telvora_meta_file})
+file(READ ${telvora_meta_file} telvora_meta)
+file(RELATIVE_PATH data_to_telvora ${CMAKE_INSTALL_FULL_DATADIR}/ardovan
+     ${CMAKE_INSTALL_FULL_LIBDIR}/ardovan/Telvora.so)
+string(JSON class_count LENGTH "${telvora_meta}" classes)
+set(machine_classes "{}")
+math(EXPR last_class "${class_count} - 1")
+foreach(i RANGE ${last_class})
+    string(JSON prog_id GET "${telvora_meta}" classes ${i} progId)
+    string(TOLOWER "${prog_id}" key)
+    string(JSON machine_classes SET "${machine_classes}" "${key}"
+           "{\"progId\": \"${prog_id}\", \"library\": \"${data_to_telvora}\"}")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install/classes.json
+     CONTENT "{\"classes\": ${machine_classes}}\n" @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/classes.json DESTINATION ${ARDOVAN_INSTALL_DATADIR})
+
+install(FILES resources/desktop/ardovan.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES resources/desktop/ardovan.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
