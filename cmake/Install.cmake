@@ -9,6 +9,10 @@ set(ARDOVAN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ardovan)
 
 file(RELATIVE_PATH bin_to_private ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/ardovan)
+# The host names its installed path in the desktop session's autostart entry.
+target_compile_definitions(ardovan_platform PRIVATE
+    ARDOVAN_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+
 set_target_properties(ardovan regsvr uninstrunner PROPERTIES
     INSTALL_RPATH "$ORIGIN/${bin_to_private}")
 set_target_properties(telvora PROPERTIES INSTALL_RPATH "$ORIGIN")

@@ -42,6 +42,10 @@ void MailService::reset() {
     m_sessions.clear();
 }
 
+int MailService::sessionCount() const {
+    return int(m_sessions.size());
+}
+
 void MailService::reply(const Session& s, const QByteArray& text) {
     m_reply(s.nick, text);
 }
@@ -83,6 +87,10 @@ void MailService::handle(const QByteArray& fromNick, const QByteArray& rest) {
         if (id >= 0 && line >= 0)
             poll(session(), key, qint32(id), int(line));
     }
+    // Nothing in flight: the member needs no session until its next request.
+    const auto it = m_sessions.constFind(key);
+    if (it != m_sessions.cend() && it->receive == Receive::Idle && it->send == Send::Idle)
+        m_sessions.erase(it);
 }
 
 QByteArray MailService::startText(const Session& s, const StoredMail& mail) const {

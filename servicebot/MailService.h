@@ -55,6 +55,8 @@ public:
     void handle(const QByteArray& fromNick, const QByteArray& rest);
     // The IRC connection went: every transfer in flight is void.
     void reset();
+    // Members with a transfer in flight.
+    int sessionCount() const;
 
     void setMode(MailMode mode) { m_mode = mode; }
     MailMode mode() const { return m_mode; }

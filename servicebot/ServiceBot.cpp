@@ -31,6 +31,8 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         m_loggedIn = false;
+        m_registered = false;
+        m_regainNick.stop();
         m_buffer.clear();
         // Transfers in flight are void; the members' time-outs and polls pick them up again.
         m_mail.reset();
@@ -41,6 +43,9 @@ ServiceBot::ServiceBot(BotOptions options, QObject* parent)
         if (m_socket.state() == QAbstractSocket::UnconnectedState)
             m_reconnect.start();
     });
+    m_regainNick.setInterval(std::max(m_options.reconnectMs, 20));
+    connect(&m_regainNick, &QTimer::timeout, this,
+            [this] { sendLine("NICK " + m_options.nick.toUtf8()); });
     m_reconnect.setSingleShot(true);
     m_reconnect.setInterval(m_options.reconnectMs);
     connect(&m_reconnect, &QTimer::timeout, this,
@@ -63,6 +68,7 @@ ServiceBot::~ServiceBot() {
     // The socket says "disconnected" while it is destroyed; nothing of ours may answer then.
     m_socket.disconnect(this);
     m_reconnect.stop();
+    m_regainNick.stop();
     m_socket.abort();
 }
 
@@ -97,6 +103,13 @@ void ServiceBot::sendLine(const QByteArray& line) {
 void ServiceBot::sendCtcp(const QByteArray& to, const QByteArray& text) {
     sendLine("PRIVMSG " + BotText::stripLineBreaks(to) + " :" + Ctcp +
              BotText::stripLineBreaks(text) + Ctcp);
+}
+
+void ServiceBot::nickTaken() {
+    m_regainNick.stop();
+    m_loggedIn = true;
+    ++m_loginCount;
+    Q_EMIT loggedIn();
 }
 
 void ServiceBot::setDropAfterLines(int lines, int times) {
@@ -166,13 +179,26 @@ void ServiceBot::handleLine(const QByteArray& line) {
     if (command == "PING") {
         sendLine("PONG " + params);
     } else if (command == "001") {
-        m_loggedIn = true;
-        ++m_loginCount;
-        Q_EMIT loggedIn();
+        m_registered = true;
+        if (m_nick == m_options.nick)
+            nickTaken();
+        else
+            m_regainNick.start();
     } else if (command == "433") {
-        // Somebody holds our nick: take a numbered one rather than stay unnamed.
-        m_nick += QLatin1Char('_');
-        sendLine("NICK " + m_nick.toUtf8());
+        // Somebody holds our nick (often our own last connection, not yet gone): register
+        // under a numbered one and take ours back as soon as it is free.
+        if (!m_registered) {
+            m_nick += QLatin1Char('_');
+            sendLine("NICK " + m_nick.toUtf8());
+        }
+    } else if (command == "NICK") {
+        const QByteArray from = prefix.left(prefix.indexOf('!'));
+        const QByteArray to = params.startsWith(':') ? params.mid(1) : params;
+        if (QString::fromUtf8(from).compare(m_nick, Qt::CaseInsensitive) == 0) {
+            m_nick = QString::fromUtf8(to);
+            if (m_nick == m_options.nick)
+                nickTaken();
+        }
     } else if (command == "PRIVMSG") {
         const qsizetype colon = params.indexOf(" :");
         if (colon < 0)

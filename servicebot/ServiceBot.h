@@ -44,6 +44,7 @@ public:
     // Loads the store, connects to the IRC server and opens the look-up service. False when
     // the look-up port cannot be opened or the store folder cannot be made.
     bool start(QString* error = nullptr);
+    // Registered on the server under the configured nick (members can reach it).
     bool isLoggedIn() const { return m_loggedIn; }
     quint16 lookupPort() const { return m_lookup.serverPort(); }
     QString nick() const { return m_nick; }
@@ -69,7 +70,7 @@ public:
                               const QByteArray& text);
     // Everything the store holds, as readable text.
     QString dumpStore() const;
-    // Times the bot has logged in (001) since it started.
+    // Times the bot has logged in under its nick since it started.
     int loginCount() const { return m_loginCount; }
 
 Q_SIGNALS:
@@ -83,6 +84,7 @@ private:
     void handleCtcp(const QByteArray& from, const QByteArray& text);
     void sendCtcp(const QByteArray& to, const QByteArray& text);
     void sendLine(const QByteArray& line);
+    void nickTaken();
     void bodyLinePassed();
     void dropConnection();
 
@@ -93,11 +95,13 @@ private:
     AnnouncementBoard m_board;
     // Declared before the socket so it outlives it: the socket's last signals may start it.
     QTimer m_reconnect;
+    QTimer m_regainNick;
     QTcpServer m_lookup;
     QTcpSocket m_socket;
     QByteArray m_buffer;
     QString m_nick;
     bool m_loggedIn = false;
+    bool m_registered = false;
     int m_loginCount = 0;
     int m_dropAfter = 0;
     int m_dropTimes = 0;

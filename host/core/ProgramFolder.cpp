@@ -1,6 +1,7 @@
 #include "host/core/ProgramFolder.h"
 
 #include "host/core/FolderPath.h"
+#include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +29,11 @@ QStringList ProgramFolder::seedFiles() {
 }
 
 QByteArray ProgramFolder::seed(const QString& relative) {
+    for (const QString& dir : platform::paths::systemDataDirs()) {
+        QFile installed(dir + QStringLiteral("/ardovan/seed/") + relative);
+        if (installed.open(QIODevice::ReadOnly))
+            return installed.readAll();
+    }
     initHostSeed();
     QFile f(SeedRoot + relative);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

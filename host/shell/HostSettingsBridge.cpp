@@ -2,6 +2,7 @@
 
 #include "host/core/HostContext.h"
 #include "host/shell/frmArdovan.h"
+#include "platform/core/Paths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -46,6 +47,9 @@ QString HostSettingsBridge::programDir() {
 }
 
 QString HostSettingsBridge::programPath() {
+    const QString installed = platform::paths::installedProgram(exeName());
+    if (!installed.isEmpty())
+        return installed;
     const QString path = QCoreApplication::applicationFilePath();
     return path.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : path;
 }

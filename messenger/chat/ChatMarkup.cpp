@@ -102,6 +102,13 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
                 out += code(u'u', u' ');
             i = j;
             continue;
+        } else if (c == Colour && i + 1 < n && !isDigit(s.at(i + 1)) &&
+                   s.at(i + 1) != QLatin1Char(',')) {
+            // A bare colour code ends the colours, as other clients write it: the line's own
+            // colours again (a white fore colour would vanish on the white view).
+            fore = foreColor;
+            back = backColor;
+            out += code(u'H', char16_t(back)) + code(u'F', char16_t(fore));
         } else if (c == Colour) {
             QString number;
             bool readingBack = false;

@@ -19,8 +19,10 @@ public:
 
     // IRC text (bold 2, underline 31, strike-through 29, italic 22, plain 15, colour swap 28,
     // colour code 3) to chat markup, starting with the line's own colours. Web and FTP addresses
-    // are shown in the link colour, underlined. Chr(5) in the text is dropped, so a peer cannot
-    // write codes; colour numbers that do not fit a ColorByte are ignored.
+    // are shown in the link colour, underlined. A bare colour code (Chr(3) followed by neither a
+    // digit nor a comma) restores the line's own colours, as plain does. Chr(5) in the text is
+    // dropped, so a peer cannot write codes; colour numbers that do not fit a ColorByte are
+    // ignored.
     static QString fromIrc(const QString& text, quint8 foreColor, quint8 backColor);
 
     struct Rtf {

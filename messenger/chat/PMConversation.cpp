@@ -335,6 +335,19 @@ void PMConversation::UserEnter() {
     trap.step([&] { m_inQuit = false; });
 }
 
+void PMConversation::noSuchNick(const QString& ServerText) {
+    TrapScope trap(m_trap, QStringLiteral("noSuchNick"));
+    trap.step([&] {
+        const QString text = ServerText.isEmpty() ? QStringLiteral("No such nick") : ServerText;
+        print(QStringLiteral("*** ") + m_nickname + QStringLiteral(": ") + text, QuitFore,
+              QuitBack);
+    });
+    trap.step([&] {
+        if (!m_inFront)
+            markUnread();
+    });
+}
+
 void PMConversation::Timer1_Timer() {
     TrapScope trap(m_trap, QStringLiteral("Timer1_Timer"));
     trap.step([&] { m_inFront = m_window.isForeground(); });

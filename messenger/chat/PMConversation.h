@@ -97,6 +97,8 @@ public:
     void Rename(const QString& NewNick);
     void UserQuit();
     void UserEnter();
+    // The server could not deliver to the partner: its answer as a status line.
+    void noSuchNick(const QString& ServerText);
     void unNotice();
 
     // The input box: Enter sends the box as text, Ctrl+Enter as an action (the window empties

@@ -51,6 +51,7 @@ public:
     void Rename(const QString& NewNick) override { m_chat.Rename(NewNick); }
     void UserQuit() override { m_chat.UserQuit(); }
     void UserEnter() override { m_chat.UserEnter(); }
+    void noSuchNick(const QString& ServerText) override { m_chat.noSuchNick(ServerText); }
     void showWindow() override;
     void focusWindow() override;
 

@@ -26,6 +26,9 @@ public:
     virtual void Rename(const QString& NewNick) = 0;
     virtual void UserQuit() = 0;
     virtual void UserEnter() = 0;
+    // The server could not deliver our text to the partner (reply 401, no such nick): the
+    // window shows the server's answer, so nothing looks delivered that was lost.
+    virtual void noSuchNick(const QString& ServerText) { Q_UNUSED(ServerText); }
 
     // Shows the window; a hidden or minimised window becomes visible again.
     virtual void showWindow() = 0;

@@ -103,6 +103,14 @@ void modWinManager::QuitPM(const QString& Nick) {
         trap.step([&] { m_windows.at(slot)->UserQuit(); });
 }
 
+void modWinManager::noSuchNick(const QString& Nick, const QString& ServerText) {
+    TrapScope trap(m_trap, QStringLiteral("noSuchNick"));
+    int slot = -1;
+    trap.step([&] { slot = findPM(Nick); });
+    if (slot >= 0)
+        trap.step([&] { m_windows.at(slot)->noSuchNick(ServerText); });
+}
+
 void modWinManager::EnterPM(const QString& Nick) {
     TrapScope trap(m_trap, QStringLiteral("EnterPM"));
     int slot = -1;

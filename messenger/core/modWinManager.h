@@ -38,6 +38,8 @@ public:
     void RenamePM(const QString& OldNick, const QString& NewNick);
     void QuitPM(const QString& Nick);
     void EnterPM(const QString& Nick);
+    // The server's "no such nick" for Nick, shown in Nick's window when one is open.
+    void noSuchNick(const QString& Nick, const QString& ServerText);
 
     // The window in a slot (null when the slot is empty or outside the table) and the number of
     // filled slots; slots 0 to PMWindowCount() - 1 hold the windows in the order they opened.

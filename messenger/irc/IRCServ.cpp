@@ -2,10 +2,12 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/irc/IRCLine.h"
+#include "messenger/irc/IRCTextSplit.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/ModeMask.h"
 #include "messenger/core/TextCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -20,6 +22,9 @@ namespace telvora {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+
+// The least text a line carries when cutting a long message.
+constexpr int MinTextRoom = 64;
 
 // USER's mode parameter reflects these two user modes.
 constexpr qint32 ModeInvisible = 2;
@@ -206,15 +211,50 @@ void IRCServ::SendIRC(const QString& Data, bool DirectData) {
 }
 
 void IRCServ::SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial) {
-    const QString mark = IsSpecial ? QString(QChar(1)) : QString();
-    SendIRC(QStringLiteral("PRIVMSG ") + withoutLineBreaks(ToNick_Chan) + QStringLiteral(" :") +
-            mark + withoutLineBreaks(Text) + mark);
+    sendMessage(QStringLiteral("PRIVMSG"), ToNick_Chan, Text, IsSpecial);
 }
 
 void IRCServ::SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial) {
-    const QString mark = IsSpecial ? QString(QChar(1)) : QString();
-    SendIRC(QStringLiteral("NOTICE ") + withoutLineBreaks(ToNick) + QStringLiteral(" :") + mark +
-            withoutLineBreaks(Text) + mark);
+    sendMessage(QStringLiteral("NOTICE"), ToNick, Text, IsSpecial);
+}
+
+void IRCServ::sendMessage(const QString& command, const QString& target, const QString& Text,
+                          bool IsSpecial) {
+    // Every part takes the same road (at once or through the queue), so the order holds.
+    for (const QString& line : messageLines(command, target, Text, IsSpecial))
+        SendIRC(line);
+}
+
+QStringList IRCServ::messageLines(const QString& command, const QString& target,
+                                  const QString& Text, bool IsSpecial) const {
+    const QString head =
+        command + QLatin1Char(' ') + withoutLineBreaks(target) + QStringLiteral(" :");
+    const QString text = withoutLineBreaks(Text);
+    // The relayed line is ":nick!user@host " and ours; CR LF ends it. A target longer than any
+    // server takes leaves no room: the server's refusal says so, and the text does not go out
+    // as a flood of tiny lines.
+    const int room = std::max(
+        MinTextRoom, IRCTextSplit::MaxLineBytes - 2 -
+                         m_relayPrefix.bytes(m_nickname, m_pendingNick, userNameFor(m_nickname)) -
+                         IRCTextSplit::utf8Bytes(head));
+    QStringList lines;
+    if (!IsSpecial) {
+        for (const QString& part : IRCTextSplit::split(text, room))
+            lines << head + part;
+        return lines;
+    }
+    const QString mark(QChar(1));
+    if (IRCTextSplit::utf8Bytes(text) + 2 <= room)
+        return {head + mark + text + mark};
+    // The command word leads every part; a request of one long word has none to repeat.
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    QString word = blank < 0 ? QString() : text.left(blank + 1);
+    if (IRCTextSplit::utf8Bytes(word) > room / 2)
+        word.clear();
+    const QString args = text.mid(word.size());
+    for (const QString& part : IRCTextSplit::split(args, room - 2 - IRCTextSplit::utf8Bytes(word)))
+        lines << head + mark + word + part + mark;
+    return lines;
 }
 
 void IRCServ::trapped(const char* procedure, const std::function<void()>& body) {
@@ -260,6 +300,7 @@ void IRCServ::tmrLogin_Timer() {
                 mode += 8;
             if (m_userMode & ModeWallops)
                 mode += 4;
+            m_relayPrefix.setSentUser(userNameFor(m_nickname));
             SendIRC(QStringLiteral("USER %1 %2 * :%3")
                         .arg(userNameFor(m_nickname), QString::number(mode), m_realName),
                     true);
@@ -331,6 +372,8 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
     closeSocket();
     Connected = false;
     LogedIn = false;
+    // Lines queued from now on are cut for whatever the next connection shows of us.
+    m_relayPrefix.reset();
     m_tmrSend->stop();
     m_tmrLogin->stop();
     m_parsing = false;
@@ -351,6 +394,7 @@ void IRCServ::Winsock1_Connect() {
         m_inBuffer.clear();
         m_replyBuffer.clear();
         m_replyTarget.clear();
+        m_relayPrefix.reset();
         emit SocketConnect();
         m_parsing = true;
         armDataPop();
@@ -432,6 +476,7 @@ void IRCServ::tmrDataPop_Timer() {
 
 void IRCServ::HandleData(const QString& text) {
     const IRCLine line = IRCLine::parse(text);
+    m_relayPrefix.observe(line, m_nickname);
     if (line.Numeric) {
         emit ServerRespond(line.Number, line.Parameters, line.Tailing);
         handleNumeric(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messenger/irc/IRCReceiveBuffer.h"
+#include "messenger/irc/IRCRelayPrefix.h"
 
 #include <functional>
 
@@ -50,6 +51,7 @@ public:
     void AbortLogin();
     void Login();
     void SendIRC(const QString& Data, bool DirectData = false);
+    // Text longer than one IRC line goes out as several lines, in order; see messageLines.
     void SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial = false);
     void SendNotice(const QString& ToNick, const QString& Text, bool IsSpecial = false);
     void Disconnect(const QString& QuitMessage);
@@ -72,6 +74,14 @@ public:
     QString pendingNick() const { return m_pendingNick; }
     int loginStep() const { return m_loginStep; }
     bool socketConnected() const;
+    // What the server puts before the lines it relays from us, as far as we know it.
+    const IRCRelayPrefix& relayPrefix() const { return m_relayPrefix; }
+    // The lines that carry one PRIVMSG or NOTICE (`command`) of `Text` to `target`: as many as
+    // needed for each, with the prefix the server adds when relaying it, to fit the 512 bytes
+    // of an IRC line. A CTCP request or reply (`IsSpecial`) keeps its command word in every
+    // line, so a long action stays an action in every part.
+    QStringList messageLines(const QString& command, const QString& target, const QString& Text,
+                             bool IsSpecial) const;
 
 signals:
     // In declaration order; by-reference parameters are read back after the signal returns,
@@ -164,6 +174,8 @@ private:
     // Closes the socket without running the close handler (the owner closed it, not the peer).
     void closeSocket();
     void writeLine(const QString& line);
+    void sendMessage(const QString& command, const QString& target, const QString& Text,
+                     bool IsSpecial);
     QTimer* makeTimer(int baseMs);
     void replacePlaceholder(const QString& placeholder, const QString& value);
     static QStringList splitReply(const QString& buffer, const QString& separator);
@@ -190,6 +202,7 @@ private:
     QString m_pendingNick;
     QString m_replyBuffer;
     QString m_replyTarget;
+    IRCRelayPrefix m_relayPrefix;
 
     // Whether the open socket's close and error notices are still ours to handle.
     bool m_socketLive = false;

@@ -280,6 +280,11 @@ void TrafficRouter::IRCServ1_UserChangeNick(const QString& OldNick, const QStrin
 
 void TrafficRouter::IRCServ1_ServerRespond(qint32 ID, const QStringList& Parameters,
                                            const QString& Tailing) {
+    // Text to a partner who has left IRC comes back as 401: the partner's window says so, or it
+    // would look delivered. The service bot's 401 is the main window's own business.
+    const QString nick = Parameters.value(1);
+    if (ID == 401 && !nick.isEmpty() && !modDeclerations::isServiceNick(nick))
+        deliver([&] { m_context.winManager().noSuchNick(nick, Tailing); });
     notify("IRCServ1_ServerRespond", hub::HubIRCNumericReply, {ID, Parameters, Tailing});
 }
 

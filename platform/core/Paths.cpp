@@ -75,6 +75,19 @@ QString executableDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+QString installBinDir() {
+    return QStringLiteral(ARDOVAN_INSTALL_BINDIR);
+}
+
+QString installedProgram(const QString& name, const QString& binDir) {
+    const QString here = QFileInfo(executableDir()).canonicalFilePath();
+    const QString installed = QFileInfo(binDir).canonicalFilePath();
+    if (here.isEmpty() || here != installed)
+        return {};
+    const QString program = QDir::cleanPath(binDir) + QLatin1Char('/') + name;
+    return QFileInfo(program).isExecutable() ? program : QString();
+}
+
 bool ensureDir(const QString& path) {
     return QDir().mkpath(path);
 }

@@ -21,6 +21,13 @@ QStringList systemDataDirs();
 // Folder of the running executable (where regsvr, the plug-ins and resources sit after a build).
 QString executableDir();
 
+// The folder `cmake --install` puts the programs in, as configured.
+QString installBinDir();
+// `binDir`/`name` when the running executable is the one installed there (its folder the same
+// folder, however reached), else empty. Desktop entries name this path rather than the resolved
+// one, so they survive a package update and keep the links an installation made.
+QString installedProgram(const QString& name, const QString& binDir = installBinDir());
+
 // Creates the folder (and its parents) when missing; false when that is impossible.
 bool ensureDir(const QString& path);
 

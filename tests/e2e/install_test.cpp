@@ -69,6 +69,14 @@ TEST_F(StagedInstall, AFreshUsersMessengerStartsWithoutRegistration) {
         settings.settings().WriteSetting("Settings", "Nickname", "alice");
     }
 
+    // The installation defaults as an administrator adapted them for new users.
+    const QByteArray adapted = "[Ardovan]\r\nBackboneAddress=127.0.0.9\r\n";
+    {
+        QFile defaults(staged(DataDir + QStringLiteral("/ardovan/seed/defaults.ini")));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(adapted);
+    }
+
     // The program folders are the defaults under the home; the machine's data folder is the
     // staged one.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,9 +96,10 @@ TEST_F(StagedInstall, AFreshUsersMessengerStartsWithoutRegistration) {
 
     // Created from the machine-wide registry: the user's registry was never written.
     EXPECT_FALSE(QFile::exists(home.configDir() + QStringLiteral("/classes.json")));
-    // The program folder was seeded at its default place.
+    // The program folder was seeded at its default place, from the installed files.
     EXPECT_TRUE(
         QFile::exists(home.root() + QStringLiteral("/home/.local/share/ardovan/plugin.lst")));
+    EXPECT_EQ(home.readFile(QStringLiteral("home/.local/share/ardovan/defaults.ini")), adapted);
 
     host.terminate();
     ASSERT_TRUE(host.waitForFinished(20000));

@@ -104,6 +104,8 @@ TEST(MailService, AnInterruptedReceptionResumesAfterTheLastSavedLine) {
     rig.service.reset();
     EXPECT_EQ(rig.ask("bob", "0 0"), one("bob: MAIL NOMAIL"));
     EXPECT_EQ(rig.store.count("bob"), 0);
+    // Nothing in flight, nothing kept for the member.
+    EXPECT_EQ(rig.service.sessionCount(), 0);
     // A mail that is gone, or lines the member cannot have, make it drop its copy.
     EXPECT_EQ(rig.ask("bob", id + " 0"), one("bob: MAIL NOTEXIST"));
     const QByteArray other = QByteArray::number(rig.inject("bob", "S", {"a"}));
@@ -237,6 +239,7 @@ TEST(MailService, MalformedRequestsAndStrayLinesGetNoAnswerAndChangeNothing) {
                                 QByteArray("SEND bob"), QByteArray("SEND bob  1 s")})
         EXPECT_TRUE(rig.ask("a", h).isEmpty()) << h.constData();
     EXPECT_EQ(rig.ask("a", "SEND bob 1 s"), one("a: MAIL OK"));
+    EXPECT_EQ(rig.service.sessionCount(), 1);
     EXPECT_EQ(rig.store.recipients(), QList<QByteArray>{"a"});
     EXPECT_EQ(rig.store.mailFor("a")[0].body, QList<QByteArray>{"kept"});
     EXPECT_EQ(QDir(rig.store.folder()).entryList(QDir::Files).size(), 2); // a's box and the counter

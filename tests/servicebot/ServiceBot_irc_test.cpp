@@ -231,3 +231,26 @@ TEST_F(ServiceBotIrc, AnnouncementsReachEveryMemberWithinTheirCategorysLimitAndO
     EXPECT_TRUE(ask(bob, "ANN", "HAS 1").endsWith(" 1 Urgent one"));
     EXPECT_EQ(ask(bob, "ANN", "HAS 3"), "ANNID 2");
 }
+
+TEST(ServiceBotNick, ANickStillHeldIsTakenBackOnceFree) {
+    NgircdServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    // The bot's last connection, not yet gone.
+    IrcPeer stale(Bot);
+    ASSERT_TRUE(stale.login(server.host(), server.port()));
+    BotOptions o;
+    o.port = server.port();
+    o.lookupPort = 0;
+    o.reconnectMs = 20;
+    ServiceBot bot(o);
+    ASSERT_TRUE(bot.start());
+    ASSERT_TRUE(waitUntil([&] { return bot.nick() == Bot + "_"; }));
+    EXPECT_FALSE(bot.isLoggedIn());
+
+    stale.quit();
+    ASSERT_TRUE(waitUntil([&] { return bot.isLoggedIn(); }));
+    EXPECT_EQ(bot.nick(), Bot);
+    IrcPeer carol(QStringLiteral("carol"));
+    ASSERT_TRUE(carol.login(server.host(), server.port()));
+    EXPECT_EQ(ask(carol, "MAIL", "0 0"), "NOMAIL");
+}

@@ -35,6 +35,10 @@ void FakePMWindow::UserQuit() {
     inQuit = true;
 }
 
+void FakePMWindow::noSuchNick(const QString& ServerText) {
+    calls << QStringLiteral("NoSuchNick:") + ServerText;
+}
+
 void FakePMWindow::UserEnter() {
     calls << QStringLiteral("UserEnter");
     inQuit = false;

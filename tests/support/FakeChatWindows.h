@@ -18,7 +18,7 @@ namespace testsupport {
 
 // A private chat window without widgets: registers in its table on Start like the real window
 // and records every call it gets ("Start:nick", "PMArrived:text|cmd", "Rename:nick",
-// "UserQuit", "UserEnter", "show", "focus").
+// "UserQuit", "UserEnter", "NoSuchNick:text", "show", "focus").
 class FakePMWindow : public telvora::PMWindow {
 public:
     explicit FakePMWindow(telvora::modWinManager* table = nullptr, QString nick = {});
@@ -32,6 +32,7 @@ public:
     void Rename(const QString& NewNick) override;
     void UserQuit() override;
     void UserEnter() override;
+    void noSuchNick(const QString& ServerText) override;
     void showWindow() override;
     void focusWindow() override;
 

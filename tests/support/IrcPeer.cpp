@@ -34,6 +34,11 @@ void IrcPeer::sendLine(const QString& line) {
     m_socket->flush();
 }
 
+void IrcPeer::sendRaw(const QByteArray& line) {
+    m_socket->write(line + "\r\n");
+    m_socket->flush();
+}
+
 void IrcPeer::privmsg(const QString& target, const QString& text) {
     sendLine(QStringLiteral("PRIVMSG %1 :%2").arg(target, text));
 }

@@ -23,6 +23,8 @@ public:
     QString nick() const { return m_nick; }
 
     void sendLine(const QString& line);
+    // Sends the bytes as they stand (text in another code page), followed by CR LF.
+    void sendRaw(const QByteArray& line);
     // "PRIVMSG target :text", and the CTCP form wrapped in Chr(1).
     void privmsg(const QString& target, const QString& text);
     void ctcp(const QString& target, const QString& command, const QString& args = {});

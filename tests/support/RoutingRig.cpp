@@ -41,6 +41,11 @@ void JournalPMWindow::UserEnter() {
     log();
 }
 
+void JournalPMWindow::noSuchNick(const QString& ServerText) {
+    FakePMWindow::noSuchNick(ServerText);
+    log();
+}
+
 JournalChanWindow::JournalChanWindow(const QString& channel_, telvora::modChanWinManager* table_,
                                      Journal* journal)
     : FakeChanWindow(channel_, false, QString(), table_), m_journal(journal) {}

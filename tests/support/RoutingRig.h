@@ -35,6 +35,7 @@ public:
     void Rename(const QString& NewNick) override;
     void UserQuit() override;
     void UserEnter() override;
+    void noSuchNick(const QString& ServerText) override;
 
 private:
     void log();

@@ -386,3 +386,44 @@ TEST(frmPM, AnEmptyEmoticonTableGivesOneDisabledPageOfEmptyCells) {
     EXPECT_EQ(w->Text1()->text(), QStringLiteral("text"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return gone(picker); }));
 }
+
+TEST(frmPM, TextTheServerCouldNotDeliverShowsItsAnswerAndMarksTheWindow) {
+    Messenger m;
+    m.table().StartPM(QStringLiteral("bob"));
+    frmPM* w = m.window(0);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w->Text1(), QStringLiteral("still there?"));
+    QTest::keyClick(w->Text1(), Qt::Key_Return);
+    m.table().noSuchNick(QStringLiteral("BOB"), QStringLiteral("No such nick or channel name"));
+    m.table().noSuchNick(QStringLiteral("carol"), QStringLiteral("No such nick or channel name"));
+    EXPECT_EQ(shown(w).mid(shown(w).size() - 2),
+              (QStringList{QStringLiteral("<Me> still there?"),
+                           QStringLiteral("*** Bob: No such nick or channel name")}));
+    EXPECT_TRUE(w->Changed());
+    EXPECT_EQ(m.table().PMWindowCount(), 1);
+    EXPECT_TRUE(m.prompts.asked().empty());
+}
+
+// A conversation with another client's colours, one ended by a bare colour code, and text the
+// server could not deliver.
+TEST(frmPM, Screenshot) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    Messenger m;
+    const QChar colour(3);
+    m.table().PMDistribute(QStringLiteral("bob"),
+                           QStringLiteral("the ") + colour + QStringLiteral("4,8north mast") +
+                               colour + QStringLiteral(" is up again"),
+                           QString());
+    frmPM* w = m.window(0);
+    ASSERT_NE(w, nullptr);
+    m.table().PMDistribute(QStringLiteral("bob"), QStringLiteral("Καλημέρα, τα λέμε εκεί"),
+                           QString());
+    QTest::keyClicks(w->Text1(), QStringLiteral("great, see you there"));
+    QTest::keyClick(w->Text1(), Qt::Key_Return);
+    m.table().noSuchNick(QStringLiteral("bob"), QStringLiteral("No such nick or channel name"));
+    w->resize(520, 320);
+    QTest::qWait(100);
+    EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/private-chat.png")));
+}

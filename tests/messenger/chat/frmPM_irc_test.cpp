@@ -75,6 +75,37 @@ TEST(PrivateChatOverIrc, APeersMessageOpensAWindowAndTheReplyReachesThePeer) {
     EXPECT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG Bob :first line$")).isNull());
     EXPECT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG Bob :second line$")).isNull());
     EXPECT_TRUE(bob.received().pending().filter(QStringLiteral("PRIVMSG Bob")).isEmpty());
+
+    // A line longer than the server relays reaches the peer whole, in several lines.
+    QString greek;
+    for (int i = 0; i < 300; ++i)
+        greek += QChar(char16_t(0x03B1 + i % 25));
+    window->Text1()->setText(greek);
+    QTest::keyClick(window->Text1(), Qt::Key_Return);
+    QString got;
+    while (got.size() < greek.size()) {
+        const QString part = bob.waitForLine(QStringLiteral("PRIVMSG Bob :"));
+        ASSERT_FALSE(part.isNull()) << got.toStdString();
+        EXPECT_LE(part.toUtf8().size(), 510);
+        got += part.mid(part.indexOf(QLatin1String("PRIVMSG Bob :")) + 13);
+    }
+    EXPECT_EQ(got, greek);
+    EXPECT_EQ(window->IRCWin1()->view()->toPlainText().count(greek), 1);
+
+    // Written to after he left IRC (sharing no channel, we did not see him go): the server's
+    // answer shows in his window.
+    bob.quit(QStringLiteral("off to the mast"));
+    QTest::keyClicks(window->Text1(), QStringLiteral("still there?"));
+    QTest::keyClick(window->Text1(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return window->IRCWin1()->view()->toPlainText().contains(QLatin1String("No such nick"));
+    }));
+    const QString after = window->IRCWin1()->view()->toPlainText();
+    const qsizetype sent = after.lastIndexOf(QLatin1String("<Alice> still there?"));
+    const qsizetype refused = after.lastIndexOf(QLatin1String("*** Bob: No such nick"));
+    EXPECT_GE(sent, 0) << after.toStdString();
+    EXPECT_GT(refused, sent) << after.toStdString();
+    EXPECT_TRUE(irc.LogedIn);
     EXPECT_TRUE(prompts.asked().empty());
 
     frmPM::unloadAll(ctx);

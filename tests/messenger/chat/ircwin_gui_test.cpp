@@ -166,7 +166,15 @@ TEST_F(IRCWinTest, TurnsIrcLinesIntoMarkupAndBodyRtf) {
          " \\cf2 \\highlight1 \\cf5  x\\cf0\\highlight0\\par\r\n "},
         {"^C4,1 x", 3, 2, "<F3><H2><F6><H3> x",
          " \\cf2 \\highlight1 \\cf5 \\highlight2  x\\cf0\\highlight0\\par\r\n "},
-        {"^Cx", 3, 2, "<F3><H2><F2>x", " \\cf2 \\highlight1 \\cf1 x\\cf0\\highlight0\\par\r\n "},
+        // A bare colour code ends the colours as other clients write it: the line's own again.
+        {"^Cx", 3, 2, "<F3><H2><H2><F3>x",
+         " \\cf2 \\highlight1 \\highlight1 \\cf2 x\\cf0\\highlight0\\par\r\n "},
+        {"^C4,8red^C plain", 8, 2, "<F8><H2><F6><H10>red<H2><F8> plain",
+         " \\cf7 \\highlight1 \\cf5 \\highlight9 red\\highlight1 \\cf7  "
+         "plain\\cf0\\highlight0\\par\r\n "},
+        {"^C^C3x", 3, 2, "<F3><H2><H2><F3><F5>x",
+         " \\cf2 \\highlight1 \\highlight1 \\cf2 \\cf4 x\\cf0\\highlight0\\par\r\n "},
+        {"ab^C", 3, 2, "<F3><H2>ab", " \\cf2 \\highlight1 ab\\cf0\\highlight0\\par\r\n "},
         {"^C,5 x", 3, 2, "<F3><H2><F2><H7> x",
          " \\cf2 \\highlight1 \\cf1 \\highlight6  x\\cf0\\highlight0\\par\r\n "},
         {"^C4,x", 3, 2, "<F3><H2><F6>,x",

@@ -311,6 +311,29 @@ TEST(TrafficRouter, ServerRepliesAreRelayedInTheMessengerEnvelope) {
     EXPECT_EQ(platform::hubParam(m.Parameters, 1).toStringList(), QStringList{"alice"});
 }
 
+TEST(TrafficRouter, NoSuchNickReachesOnlyThatPartnersWindow) {
+    RoutingRig rig;
+    emit rig.irc.PMTextArrived("bob", "~u", "h", "hi");
+    emit rig.irc.PMTextArrived("ArdovanServ", "~u", "h", "hi");
+    rig.journal.clear();
+    rig.host.messages.clear();
+
+    // Sent to bob after he left: his window (found without regard to case) shows the answer.
+    emit rig.irc.ServerRespond(401, {"alice", "BOB", ""}, "No such nick or channel name");
+    // Nobody has a window for carol; the service bot's 401 is not shown in a chat.
+    emit rig.irc.ServerRespond(401, {"alice", "carol", ""}, "No such nick or channel name");
+    emit rig.irc.ServerRespond(401, {"alice", "ArdovanServ", ""}, "No such nick or channel name");
+    // A reply without the nick reaches nobody.
+    emit rig.irc.ServerRespond(401, {"alice"}, "No such nick");
+    EXPECT_EQ(rig.journal, (QStringList{
+                               "pm bob: NoSuchNick:No such nick or channel name",
+                               "hub 1012 IRC: 401|alice,BOB,|No such nick or channel name",
+                               "hub 1012 IRC: 401|alice,carol,|No such nick or channel name",
+                               "hub 1012 IRC: 401|alice,ArdovanServ,|No such nick or channel name",
+                               "hub 1012 IRC: 401|alice|No such nick",
+                           }));
+}
+
 TEST(TrafficRouter, NoticesAreDroppedWithoutAHub) {
     RoutingRig rig;
     rig.ctx.globals().HubDB = nullptr;
