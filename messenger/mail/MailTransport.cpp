@@ -261,8 +261,17 @@ void MailTransport::HandleMailCmd(const QString& Text) {
 void MailTransport::StartMailDump(const QString& Sender, const QString& Subject,
                                   const QString& SentTime, qint16 Lines, qint32 MailID) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("StartMailDump"));
-    // A new mail while another arrives: the older one stays as it is on disk.
+    // A new mail while another arrives: the older one stays as it is on disk, unless it is this
+    // very mail begun again from its first line (two polls crossed), whose partial file would
+    // otherwise be left behind for good.
     m_incomingFile.clear();
+    trap.step([&] {
+        if (storedNumber(Incompleted, "IncomingID") == MailID && MailID != 0) {
+            const QString older =
+                mailPath(MailFiles::receivedName(storedNumber(Incompleted, "LocalMID"), false));
+            QFile::remove(older);
+        }
+    });
     if (!trap.step([&] {
             const qint32 next = storedNumber("Information", "MailID");
             if (next == std::numeric_limits<qint32>::max())

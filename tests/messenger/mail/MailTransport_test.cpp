@@ -147,6 +147,16 @@ TEST_F(MailTransportTest, ANewStartClosesTheMailThatWasArriving) {
     EXPECT_EQ(lines("i2.tqm").mid(5, 2), (QStringList{"", "b"}));
 }
 
+TEST_F(MailTransportTest, TheSameMailBegunAgainLeavesNoPartialFileBehind) {
+    // Two polls crossed: the bot starts the same mail twice.
+    bot("START bob x 2 7 Twice");
+    bot("START bob x 2 7 Twice");
+    bot("DUMP a");
+    bot("DUMP b");
+    bot("DONE");
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i2.tqm"});
+}
+
 TEST_F(MailTransportTest, ProgressFollowsTheAnnouncedLines) {
     bot("START bob x 160 7 Long");
     for (int i = 0; i < 40; ++i)

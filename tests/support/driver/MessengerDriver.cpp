@@ -15,6 +15,9 @@
 #include "messenger/chat/frmPM.h"
 #include "messenger/core/modWinManager.h"
 #include "messenger/chat/plg_Encrypt.h"
+#include "messenger/core/TextCodec.h"
+#include "messenger/core/modMailManager.h"
+#include "messenger/mail/MailFiles.h"
 #include "messenger/main/Connect.h"
 #include "messenger/main/Form1.h"
 #include "messenger/irc/IRCServ.h"
@@ -138,6 +141,15 @@ void MessengerDriver::run(const QString& line) {
             });
     } else if (verb == QLatin1String("show")) {
         show();
+    } else if (verb == QLatin1String("mail")) {
+        // mail <to> <subject>|<body, "\n" for a line break>
+        mail(args);
+    } else if (verb == QLatin1String("mailcheck")) {
+        m_context->mailManager().CheckRCVMail();
+        done(verb);
+    } else if (verb == QLatin1String("mailfolder")) {
+        m_say(QStringLiteral("mailfolder: ") + m_context->path(QStringLiteral("Mail")));
+        done(verb);
     } else if (verb == QLatin1String("quit")) {
         quit();
     } else if (verb == QLatin1String("ctcp")) {
@@ -204,6 +216,25 @@ void MessengerDriver::type(const QString& text, bool action) {
     box->setFocus();
     box->insert(text);
     QTest::keyClick(box, Qt::Key_Return, action ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+void MessengerDriver::mail(const QString& args) {
+    const QString to = args.section(QLatin1Char(' '), 0, 0);
+    const QString subject = args.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
+    QString body = args.section(QLatin1Char('|'), 1);
+    body.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
+    modDeclerations& g = m_context->globals();
+    g.SendMailID += 1;
+    m_context->settings().WriteSetting(QStringLiteral("Information"), QStringLiteral("SendMailID"),
+                                       QString::number(g.SendMailID));
+    const QStringList chunks = MailFiles::encodeBody(body);
+    const QString name = MailFiles::outgoingName(g.SendMailID);
+    QStringList lines{MailFiles::outgoingHeader(to, int(chunks.size()), false, subject, 0)};
+    lines << chunks << QString();
+    if (!TextCodec::writeLines(m_context->path(QStringLiteral("Mail/") + name), lines))
+        return done(QStringLiteral("mail"), QStringLiteral("cannot write"));
+    m_context->mailManager().SendMail(name);
+    done(QStringLiteral("mail"));
 }
 
 void MessengerDriver::show() {

@@ -79,6 +79,8 @@ private:
     void open(const QString& args);
     void type(const QString& text, bool action);
     void show();
+    // Offline mail: writes an outgoing mail as the compose window does and queues it.
+    void mail(const QString& args);
     void quit();
     void ctcp(const QString& args);
     void setting(const QString& verb, const QString& args);
