@@ -16,6 +16,7 @@ namespace telvora {
 class IRCServ;
 class MessengerContext;
 class TrafficRouter;
+class UserList;
 
 // The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
 // its state: the status line with its connection image, the service bot's presence, the global
@@ -74,6 +75,8 @@ public:
     // The panel pages; each panel's part adds its own page.
     QTabWidget& tabs() const { return *m_tabs; }
     QTreeWidget& ListView2() const { return *m_listView2; }
+    // The "IRC Users" list: the users of every joined channel, kept by the traffic handlers.
+    UserList* UserList1() const { return m_userList1; }
 
     QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
     QTimer& tmrWHOUpdate() { return m_tmrWHOUpdate; }
@@ -131,6 +134,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_listView1 = nullptr;
     QTreeWidget* m_listView2 = nullptr;
+    UserList* m_userList1 = nullptr;
 
     QTimer m_tmrSysChanJoin;
     QTimer m_tmrWHOUpdate;

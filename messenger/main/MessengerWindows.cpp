@@ -1,5 +1,6 @@
 #include "messenger/main/MessengerWindows.h"
 
+#include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
 #include "messenger/core/MessengerContext.h"
@@ -8,6 +9,7 @@
 #include "messenger/mail/MailTransport.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MailWindows.h"
+#include "messenger/panels/UserList.h"
 
 namespace telvora {
 
@@ -25,6 +27,10 @@ Form1& loadMainWindow(MessengerContext& context) {
                                                bool IsSpecial) {
             if (Form1* main = mainWindow(context))
                 main->SendPM(Target, Text, IsSpecial);
+        };
+        context.services().SendIRC = [&context](const QString& Line) {
+            if (Form1* main = mainWindow(context))
+                main->IRCServ1().SendIRC(Line);
         };
         window->Form_Load();
     }
@@ -118,6 +124,8 @@ void StartMessenger(MessengerContext& context) {
     installMailTransport(context);
     installMailWindows(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
+    frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));
+    UserList::installFactory(context);
     showWindowBar(context);
     loadMainWindow(context);
     MessengerServices::run(context.services().LoadFriends);
