@@ -28,35 +28,41 @@ void openViewer(MessengerContext& context, const QString& name) {
 
 void installMailWindows(MessengerContext& context) {
     MessengerServices& services = context.services();
-    services.RefreshMailList = [&context] {
+    // An entry somebody filled already (another part's, a test's) is kept.
+    const auto fill = [](auto& entry, auto service) {
+        if (!entry)
+            entry = std::move(service);
+    };
+    fill(services.RefreshMailList, [&context] {
         if (frmMailPanel* panel = mailPanel(context))
             panel->RefreshMailList();
-    };
-    services.DisplayMail = [&context](const QString& name) { openViewer(context, name); };
-    services.StartSend = [&context](const QString& ToUser, const QString& Template,
-                                    bool TemplateRTF, const QString& Subject) {
+    });
+    fill(services.DisplayMail, [&context](const QString& name) { openViewer(context, name); });
+    fill(services.StartSend, [&context](const QString& ToUser, const QString& Template,
+                                        bool TemplateRTF, const QString& Subject) {
         (new frmSendMail(context, mainWindow(context)))
             ->StartSend(ToUser, Template, TemplateRTF, Subject);
-    };
-    services.showReceivedMail = [&context] {
+    });
+    fill(services.showReceivedMail, [&context] {
         frmMailPanel* panel = mailPanel(context);
         if (!panel)
             return;
         panel->MailView = frmMailPanel::Incoming;
         if (Form1* main = mainWindow(context))
             main->tabs().setCurrentWidget(panel);
-    };
-    services.announcementView = [&context]() -> QWidget* {
+    });
+    fill(services.announcementView, [&context]() -> QWidget* {
         frmMailPanel* panel = mailPanel(context);
         return panel ? panel->picAnn() : nullptr;
-    };
-    services.ircLineCount = [&context](const QString& Target, const QString& Text, bool IsSpecial) {
-        Form1* main = mainWindow(context);
-        return main ? int(main->IRCServ1()
-                              .messageLines(QStringLiteral("PRIVMSG"), Target, Text, IsSpecial)
-                              .size())
-                    : 0;
-    };
+    });
+    fill(services.ircLineCount,
+         [&context](const QString& Target, const QString& Text, bool IsSpecial) {
+             Form1* main = mainWindow(context);
+             return main ? int(main->IRCServ1()
+                                   .messageLines(QStringLiteral("PRIVMSG"), Target, Text, IsSpecial)
+                                   .size())
+                         : 0;
+         });
 }
 
 void attachMailPanel(MessengerContext& context, Form1& window) {
