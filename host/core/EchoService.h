@@ -23,6 +23,11 @@ public:
     // One echo whose status is handed to `done` from the event loop.
     virtual void startEcho(const QString& address, const QByteArray& payload, int timeoutMs,
                            std::function<void(qint32 status)> done) = 0;
+    // One echo whose whole reply (status, round trip) is handed to `done` from the event loop.
+    // By default PingAddress is asked at once and only its answer waits for the event loop, so
+    // a stand-in that answers PingAddress serves here too; the network's echo never waits.
+    virtual void startEchoReply(const QString& address, const QByteArray& payload, int timeoutMs,
+                                std::function<void(const platform::net::EchoReply& reply)> done);
 
     // True when one echo with the payload "Ardovan" is answered.
     bool PingHost(const QString& address);
@@ -39,6 +44,8 @@ public:
                        platform::net::EchoReply& reply, int timeoutMs) override;
     void startEcho(const QString& address, const QByteArray& payload, int timeoutMs,
                    std::function<void(qint32 status)> done) override;
+    void startEchoReply(const QString& address, const QByteArray& payload, int timeoutMs,
+                        std::function<void(const platform::net::EchoReply& reply)> done) override;
 };
 
 } // namespace ardovan

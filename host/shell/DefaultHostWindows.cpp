@@ -3,7 +3,6 @@
 #include "host/plugins/frmPlugins.h"
 #include "host/popups/frmAbout.h"
 #include "host/core/HostContext.h"
-#include "host/shell/PendingWindow.h"
 #include "host/core/UnexpectedError.h"
 #include "host/shell/frmArdovan.h"
 #include "host/shell/HostIcons.h"
@@ -26,20 +25,10 @@ DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_sett
 DefaultHostWindows::~DefaultHostWindows() {
     for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger, &m_map})
         delete tool->data();
-    for (const QPointer<QWidget>& w : std::as_const(m_pending))
-        delete w.data();
     delete m_extras.data();
+    delete m_accessPoints.data();
     frmSettings::closeNow(m_settings);
     delete m_panel.data();
-}
-
-void DefaultHostWindows::showPending(const QString& caption, const QString& what) {
-    QPointer<QWidget>& slot = m_pending[caption];
-    if (!slot)
-        slot = new PendingWindow(caption, what);
-    slot->show();
-    slot->raise();
-    slot->activateWindow();
 }
 
 frmPlugins* DefaultHostWindows::extrasManager() {
@@ -160,9 +149,15 @@ void DefaultHostWindows::showLinkQuality() {
 }
 
 void DefaultHostWindows::showAccessPoints() {
-    showPending(QStringLiteral("Access Points"),
-                QStringLiteral("The access-point checker will download and ping the city's "
-                               "node list here."));
+    // A window closed during its check is on its way out; the user gets a fresh one.
+    if (m_accessPoints && !m_accessPoints->isClosing()) {
+        m_accessPoints->show();
+        m_accessPoints->raise();
+        m_accessPoints->activateWindow();
+        return;
+    }
+    m_accessPoints = new nodecheckForm1(m_host);
+    m_accessPoints->Form_Load();
 }
 
 void DefaultHostWindows::showMap() {

@@ -2,13 +2,13 @@
 
 #include "host/core/HostWindows.h"
 
+#include "host/apcheck/nodecheckForm1.h"
 #include "host/panel/frmUI.h"
 #include "host/shell/HostSettingsBridge.h"
 #include "host/settings/frmSettings.h"
 
 #include <functional>
 
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,8 +18,7 @@ namespace ardovan {
 class HostContext;
 class frmPlugins;
 
-// The host's windows as this build has them. Where a window is not part of this build yet, a
-// small window says what will open there.
+// The host's windows as this build has them.
 class DefaultHostWindows : public HostWindows {
 public:
     explicit DefaultHostWindows(HostContext& host);
@@ -44,17 +43,15 @@ public:
 
     frmSettings* settingsWindow() const { return m_settings; }
     frmUI* panel() const { return m_panel; }
+    nodecheckForm1* accessPoints() const { return m_accessPoints; }
     // The open network tool windows (null when closed), for tests.
     QWidget* connectionsWindow() const { return m_netstat; }
     QWidget* ipTableWindow() const { return m_ipTable; }
     QWidget* converterWindow() const { return m_converter; }
     QWidget* pingerWindow() const { return m_pinger; }
     QWidget* mapWindow() const { return m_map; }
-    // The open stand-in windows, by caption (for tests).
-    QWidget* pending(const QString& caption) const { return m_pending.value(caption).data(); }
 
 private:
-    void showPending(const QString& caption, const QString& what);
     // The Extras Manager, loaded (not shown) on first use.
     frmPlugins* extrasManager();
     // Shows a tool window, creating it when it is not open; closing it unloads it.
@@ -64,8 +61,8 @@ private:
     HostSettingsBridge m_settingsHost;
     QPointer<frmSettings> m_settings;
     QPointer<frmUI> m_panel;
-    QHash<QString, QPointer<QWidget>> m_pending;
     QPointer<frmPlugins> m_extras;
+    QPointer<nodecheckForm1> m_accessPoints;
     QPointer<QWidget> m_netstat;
     QPointer<QWidget> m_ipTable;
     QPointer<QWidget> m_converter;

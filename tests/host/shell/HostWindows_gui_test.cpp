@@ -1,6 +1,8 @@
+#include "host/apcheck/nodecheckForm1.h"
 #include "host/panel/frmUI.h"
 #include "host/settings/frmSettings.h"
 #include "host/shell/DefaultHostWindows.h"
+#include "host/shell/TrayCommands.h"
 #include "platform/com/ClassRegistry.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
@@ -10,7 +12,9 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
+#include <QTreeWidget>
 
 using ardovan::DefaultHostWindows;
 using Result = ardovan::frmArdovan::StartResult;
@@ -93,4 +97,39 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         EXPECT_EQ((w->*get)(), nullptr);
     }
     EXPECT_TRUE(t.calls.contains(QStringLiteral("open:http://127.0.0.1/routerstat/")));
+}
+
+// Command 1401 opens the access-point checker; a second time it raises the same window, and
+// after the window was closed during its check, a fresh one.
+TEST(HostWindows, TheAccessPointCommandOpensTheChecker) {
+    testsupport::TestHost t;
+    t.writePluginList("");
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+    QFile list(t.programFolder() + QStringLiteral("/servers.xml"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("<rss><channel><item><name>A</name><ip>127.0.0.1</ip></item></channel></rss>");
+    list.close();
+
+    ardovan::TrayCommands commands(t.host());
+    commands.dispatch(1, QString(), 1401);
+    QPointer<ardovan::nodecheckForm1> first = w->accessPoints();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowIcon().cacheKey(), t.main().windowIcon().cacheKey());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !first->checking(); }));
+    EXPECT_EQ(first->ListView1->topLevelItemCount(), 1);
+    commands.dispatch(1, QString(), 1401);
+    EXPECT_EQ(w->accessPoints(), first);
+
+    first->Command1_Click(); // a new check, closed while it runs
+    ASSERT_TRUE(first->checking());
+    first->close();
+    commands.dispatch(1, QString(), 1401);
+    ASSERT_NE(w->accessPoints(), nullptr);
+    EXPECT_NE(w->accessPoints(), first.data());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
+    t.main().TerminateHost();
 }
