@@ -5,6 +5,7 @@
 #include "messenger/chat/AddonMessage.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
 
 namespace telvora {
@@ -45,16 +46,7 @@ PMConversation::PMConversation(ErrorTrap& trap, SettingsStore& settings, Window&
 }
 
 QString PMConversation::properCase(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    bool wordStart = true;
-    for (const QChar c : text) {
-        out += wordStart ? c.toUpper() : c.toLower();
-        const char16_t u = c.unicode();
-        wordStart = u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' ||
-                    u == u'\r' || u == 0;
-    }
-    return out;
+    return modBasicIO::ProperCase(text);
 }
 
 QStringList PMConversation::pastedLines(const QString& text) {

@@ -46,8 +46,10 @@ void paintBackground(QWidget* w, quint32 bgr) {
     w->setPalette(pal);
 }
 
-// The four buttons and the chat icon, drawn here rather than shipped as pictures.
-QPixmap buttonPicture(int which) {
+} // namespace
+
+// The four buttons, drawn here rather than shipped as pictures.
+QPixmap frmPM::buttonPicture(int which) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -88,8 +90,6 @@ QPixmap buttonPicture(int which) {
     }
     return pm;
 }
-
-} // namespace
 
 QPixmap frmPM::chatIcon() {
     QPixmap pm(16, 16);

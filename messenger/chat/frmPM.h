@@ -36,6 +36,8 @@ public:
     static PMConversation::Links messengerLinks(MessengerContext& context);
     // The chat icon of the window and of its popups.
     static QPixmap chatIcon();
+    // The pictures of the input bar's buttons: 0 send, 1 send an action, 2 emoticons, 3 options.
+    static QPixmap buttonPicture(int which);
     // Closes every private window of `context` for good (messenger shutdown).
     static void unloadAll(MessengerContext& context);
 

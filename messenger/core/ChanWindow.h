@@ -30,9 +30,17 @@ public:
     virtual void UserRename(const QString& OldNick, const QString& NewNick) = 0;
     // The channel's member list arrived.
     virtual void NamesRespond(const QStringList& Names) = 0;
+    // Leaves the table and closes the window for good (the channel was left or dropped).
+    virtual void Remove() = 0;
+    // Loads one add-on (ProgID, display name, started expanded) into the window's add-on panel.
+    virtual void Install(const QString& ProgID, const QString& Name, bool Expand) = 0;
+    // Inserts an emoticon code at the caret of the input box.
+    virtual void Emotion(const QString& Code) = 0;
 
     // Shows the window; a hidden window becomes visible again.
     virtual void showWindow() = 0;
+    // Hides the window; it stays in the table and keeps receiving.
+    virtual void hideWindow() = 0;
     // Gives the shown window the input focus.
     virtual void focusWindow() = 0;
 };

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace telvora {
+
+class UserListControl;
 
 // What the messenger's core calls of its windows that stand apart from the main window's
 // connection: the friends list, the message of the day, offline mail, announcements and the
@@ -33,6 +37,14 @@ struct MessengerServices {
     // Sends private or channel text through the main window's connection (nothing without a
     // main window); IsSpecial marks text that goes as it is (CTCP).
     std::function<void(const QString& Target, const QString& Text, bool IsSpecial)> SendPM;
+
+    // One raw IRC line through the main window's connection (queued until the login).
+    std::function<void(const QString& Line)> SendIRC;
+    // A new user list control placed in `parent` (a child widget, deleted with it).
+    std::function<UserListControl*(QWidget* parent)> createUserList;
+    // The send-file dialog: to a peer's nick (empty: the dialog asks), at an address (empty:
+    // the dialog waits for the peer's answer), and the dialog's two switches.
+    std::function<void(const QString& Nickname, const QString& Address, bool, bool)> SendFile;
 
     // Runs a service when it is there.
     template <typename Service, typename... Args>

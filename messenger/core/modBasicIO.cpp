@@ -61,6 +61,19 @@ QString FixPath(const QString& path) {
     return path + QLatin1Char('/');
 }
 
+QString ProperCase(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        out += wordStart ? c.toUpper() : c.toLower();
+        const char16_t u = c.unicode();
+        wordStart = u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' ||
+                    u == u'\r' || u == 0;
+    }
+    return out;
+}
+
 double LeadingNumber(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))

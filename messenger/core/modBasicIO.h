@@ -22,6 +22,10 @@ QString SplitFile(const QString& path, int part);
 // "\"). Build every messenger file path as FixPath(folder) + relative name.
 QString FixPath(const QString& path);
 
+// The first character and every character after white space (blank, tab, line break, form
+// feed) or NUL in upper case, every other in lower case: "dj MIKE" -> "Dj Mike".
+QString ProperCase(const QString& text);
+
 // The leading number of a text, as settings and list files store numbers: leading blanks
 // skipped, an optional sign, digits and an optional fraction; 0 when the text has none.
 double LeadingNumber(const QString& text);

@@ -8,6 +8,13 @@
 
 namespace telvora {
 
+namespace {
+
+// Raised when no channel window can be made (no window class wired in, or it failed to load).
+constexpr qint32 ErrNoWindow = 91;
+
+} // namespace
+
 modChanWinManager::modChanWinManager(ErrorTrap& trap, SettingsStore* settings, QObject* parent)
     : QObject(parent), m_trap(trap), m_settings(settings) {}
 
@@ -63,6 +70,38 @@ void modChanWinManager::ChanDistribute(const QString& Channel, const QString& Ni
     // A window the full table refused has closed itself: only a registered one gets the text.
     if (window && m_windows.indexOf(window) >= 0)
         trap.step([&] { window->PMArrived(Nick, Text, Cmd); });
+}
+
+ChanWindow* modChanWinManager::openWindow(const QString& ChannelName) {
+    ChanWindow* window = m_factory ? m_factory() : nullptr;
+    if (!window)
+        throw MessengerError(ErrNoWindow, QStringLiteral("A channel window cannot be opened"),
+                             QStringLiteral("modChanWinManager"));
+    window->Start(ChannelName);
+    return window;
+}
+
+void modChanWinManager::StartChan(const QString& ChannelName) {
+    TrapScope trap(m_trap, QStringLiteral("StartChan"));
+    int slot = -1;
+    trap.step([&] { slot = findChan(ChannelName); });
+    if (trap.aborted())
+        return;
+    // An open window is only shown: no new opening line, no new names request.
+    if (slot >= 0)
+        trap.step([&] { m_windows.at(slot)->showWindow(); });
+    else
+        trap.step([&] { openWindow(ChannelName); });
+}
+
+void modChanWinManager::RemoveChan(QString ChannelName) {
+    TrapScope trap(m_trap, QStringLiteral("RemoveChan"));
+    int slot = -1;
+    trap.step([&] { slot = findChan(ChannelName); });
+    if (slot < 0 || trap.aborted())
+        return;
+    trap.step([&] { m_windows.at(slot)->Remove(); });
+    trap.step([&] { emit refreshWindows(); });
 }
 
 void modChanWinManager::toChannel(const char* procedure, const QString& channel,

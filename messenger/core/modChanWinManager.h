@@ -43,6 +43,10 @@ public:
     // the channel when it has none and ChanSettings\CreateOnPM is not "F" (default "F").
     void ChanDistribute(const QString& Channel, const QString& Nick, const QString& Text,
                         const QString& Cmd);
+    // Shows the channel's window, or opens a new one for the channel.
+    void StartChan(const QString& ChannelName);
+    // Closes the channel's window, if it has one, and rebuilds the open-windows lists.
+    void RemoveChan(QString ChannelName);
     // Other users' joins, parts and the names list reach the channel's window, if open.
     void JoinChan(const QString& Channel, const QString& Nick);
     void PartChan(const QString& Channel, const QString& Nick);
@@ -53,6 +57,8 @@ public:
 
     // The first slot whose window's channel equals `channel` ignoring case, or -1.
     int findChan(const QString& channel) const;
+    // The slot that holds this very window, or -1.
+    int indexOf(const ChanWindow* window) const { return m_windows.indexOf(window); }
 
     // The window in a slot (null when empty or outside the table) and the number of filled
     // slots; slots 0 to ChanWindowCount() - 1 hold the windows in the order they registered.
@@ -68,6 +74,7 @@ signals:
     void refreshWindows();
 
 private:
+    ChanWindow* openWindow(const QString& ChannelName);
     // Runs `deliver` on the channel's window when one is open, under the trap as `procedure`.
     void toChannel(const char* procedure, const QString& channel,
                    const std::function<void(ChanWindow*)>& deliver);

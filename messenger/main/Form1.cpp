@@ -1,3 +1,4 @@
+#include "messenger/panels/UserList.h"
 #include "messenger/main/Form1.h"
 
 #include <QAction>
@@ -63,6 +64,7 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
     setWindowTitle(MessengerInfo::productName());
     buildWidgets();
     m_traffic->setBusy([this] { return Busy; });
+    m_traffic->setUserList(m_userList1);
 
     m_irc->setTimerScale(context.timerScale());
     setTimerScale(context.timerScale());
@@ -140,6 +142,9 @@ void Form1::buildWidgets() {
         {QStringLiteral("Channel"), QStringLiteral("Users"), QStringLiteral("Topic")}, tabs);
     tabs->addTab(m_listView1, QStringLiteral("Windows"));
     tabs->addTab(m_listView2, QStringLiteral("Channels"));
+    m_userList1 = new UserList(m_context, tabs);
+    m_userList1->setObjectName(QStringLiteral("UserList1"));
+    tabs->addTab(m_userList1, QStringLiteral("IRC Users"));
 
     m_label9 = new QLabel(Form1Logic::initialMailStatus(), this);
     m_label9->setTextFormat(Qt::PlainText);

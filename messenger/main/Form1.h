@@ -15,6 +15,7 @@ namespace telvora {
 class IRCServ;
 class MessengerContext;
 class TrafficRouter;
+class UserList;
 
 // The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
 // its state: the status line with its connection image, the service bot's presence, the global
@@ -71,6 +72,8 @@ public:
     const QList<QAction*>& popStat() const { return m_popStat; }
     QTreeWidget& ListView1() const { return *m_listView1; }
     QTreeWidget& ListView2() const { return *m_listView2; }
+    // The "IRC Users" list: the users of every joined channel, kept by the traffic handlers.
+    UserList* UserList1() const { return m_userList1; }
 
     QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
     QTimer& tmrWHOUpdate() { return m_tmrWHOUpdate; }
@@ -127,6 +130,7 @@ private:
     QList<QAction*> m_popStat;
     QTreeWidget* m_listView1 = nullptr;
     QTreeWidget* m_listView2 = nullptr;
+    UserList* m_userList1 = nullptr;
 
     QTimer m_tmrSysChanJoin;
     QTimer m_tmrWHOUpdate;

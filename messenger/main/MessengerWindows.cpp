@@ -1,5 +1,6 @@
 #include "messenger/main/MessengerWindows.h"
 
+#include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
 #include "messenger/core/MessengerContext.h"
@@ -7,6 +8,7 @@
 #include "messenger/irc/IRCServ.h"
 #include "messenger/mail/MailTransport.h"
 #include "messenger/main/Form1.h"
+#include "messenger/panels/UserList.h"
 
 namespace telvora {
 
@@ -23,6 +25,10 @@ Form1& loadMainWindow(MessengerContext& context) {
                                                bool IsSpecial) {
             if (Form1* main = mainWindow(context))
                 main->SendPM(Target, Text, IsSpecial);
+        };
+        context.services().SendIRC = [&context](const QString& Line) {
+            if (Form1* main = mainWindow(context))
+                main->IRCServ1().SendIRC(Line);
         };
         window->Form_Load();
     }
@@ -115,6 +121,8 @@ void StartMessenger(MessengerContext& context) {
 
     installMailTransport(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
+    frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));
+    UserList::installFactory(context);
     showWindowBar(context);
     loadMainWindow(context);
     MessengerServices::run(context.services().LoadFriends);

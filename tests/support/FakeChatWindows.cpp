@@ -77,6 +77,12 @@ void FakeChanWindow::PMArrived(const QString& Nick, const QString& Text, const Q
     lastRcv = Text;
 }
 
+void FakeChanWindow::Remove() {
+    calls << QStringLiteral("Remove");
+    if (table)
+        table->UnregisterChan(this);
+}
+
 FakeChanWindowMaker::FakeChanWindowMaker(telvora::modChanWinManager& table) {
     table.setWindowFactory([this, &table]() -> telvora::ChanWindow* {
         made.push_back(std::make_unique<FakeChanWindow>(QString(), false, QString(), &table));

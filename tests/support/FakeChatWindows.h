@@ -56,7 +56,8 @@ public:
 
 // A channel window without widgets, registered by the test (or by Start when it has a table).
 // Records the routing calls it gets ("Start:#chan", "PMArrived:nick|text|cmd", "UserJoin:nick",
-// "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "show", "focus").
+// "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "Remove",
+// "Install:progid|name|expand", "Emotion:code", "show", "hide", "focus").
 class FakeChanWindow : public telvora::ChanWindow {
 public:
     explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {},
@@ -76,7 +77,14 @@ public:
     void NamesRespond(const QStringList& Names) override {
         calls << QStringLiteral("NamesRespond:") + Names.join(QLatin1Char(','));
     }
+    // Leaves its table like the real window.
+    void Remove() override;
+    void Install(const QString& ProgID, const QString& Name, bool Expand) override {
+        calls << QStringLiteral("Install:%1|%2|%3").arg(ProgID, Name).arg(int(Expand));
+    }
+    void Emotion(const QString& Code) override { calls << QStringLiteral("Emotion:") + Code; }
     void showWindow() override { calls << QStringLiteral("show"); }
+    void hideWindow() override { calls << QStringLiteral("hide"); }
     void focusWindow() override { calls << QStringLiteral("focus"); }
 
     QString channel;

@@ -142,3 +142,34 @@ TEST(modChanWinManager, AWindowTheFullTableRefusedGetsNoText) {
     EXPECT_EQ(maker.made[0]->calls, QStringList{"Start:#more"});
     EXPECT_EQ(prompts.asked().size(), 1u);
 }
+TEST(modChanWinManager, StartChanShowsAnOpenWindowOrOpensOne) {
+    telvora::MessengerContext ctx;
+    modChanWinManager& table = ctx.chanWinManager();
+    testsupport::FakeChanWindowMaker maker(table);
+    table.StartChan(QStringLiteral("#Radio"));
+    ASSERT_EQ(maker.made.size(), 1u);
+    EXPECT_EQ(maker.made[0]->calls, QStringList{"Start:#Radio"});
+    // Hidden or not, the open window is shown and nothing else happens.
+    table.StartChan(QStringLiteral("#RADIO"));
+    EXPECT_EQ(maker.made.size(), 1u);
+    EXPECT_EQ(maker.made[0]->calls, (QStringList{"Start:#Radio", "show"}));
+}
+
+TEST(modChanWinManager, RemoveChanClosesTheChannelsWindowOnly) {
+    ChanTable t;
+    QSignalSpy refreshes(&t.table, &modChanWinManager::refreshWindows);
+    t.table.RemoveChan(QStringLiteral("#none"));
+    EXPECT_EQ(refreshes.count(), 0);
+    t.table.RemoveChan(QStringLiteral("#b"));
+    EXPECT_EQ(t.b.calls, QStringList{"Remove"});
+    EXPECT_TRUE(t.a.calls.isEmpty());
+    EXPECT_TRUE(t.c.calls.isEmpty());
+    // The fake leaves the table on Remove like the real window; then the lists are rebuilt.
+    EXPECT_EQ(t.table.ChanWindowCount(), 2);
+    EXPECT_EQ(refreshes.count(), 2);
+    // Quits and nick changes with no window open do nothing.
+    telvora::MessengerContext empty;
+    empty.chanWinManager().QuitChan(QStringLiteral("tom"));
+    empty.chanWinManager().RenameChan(QStringLiteral("tom"), QStringLiteral("tim"));
+    EXPECT_EQ(empty.chanWinManager().ChanWindowCount(), 0);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTimer>
+
+#include "messenger/chat/ChanConversation.h"
+#include "messenger/core/ChanWindow.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace telvora {
+
+class Container;
+class IRCWin;
+class MessengerContext;
+class UserListControl;
+
+// The window of one IRC channel: the chat view with the channel's member list to its right, the
+// input bar with its four buttons, the add-on panel at the right edge and the "Chat" menu. What
+// it decides lives in ChanConversation; the window gives it widgets, the channel window table
+// and the messenger's links.
+class frmChanChat : public QMainWindow, public ChanWindow, private ChanConversation::Window {
+    Q_OBJECT
+public:
+    // Loads the window: builds it hidden and installs the add-ons enabled for channel windows.
+    // The member list comes from the messenger's user list service (none without it).
+    frmChanChat(MessengerContext& context, ChanConversation::Links links,
+                QWidget* parent = nullptr);
+    ~frmChanChat() override;
+
+    // Makes the channel window table of `context` open its new windows as frmChanChat.
+    static void installFactory(MessengerContext& context, ChanConversation::Links links);
+    // The links to the messenger that a window of `context` uses.
+    static ChanConversation::Links messengerLinks(MessengerContext& context);
+    // Closes every channel window of `context` for good (messenger shutdown).
+    static void unloadAll(MessengerContext& context);
+
+    // ChanWindow.
+    QString ChannelName() const override { return m_chat.ChannelName(); }
+    bool Changed() const override { return m_chat.Changed(); }
+    QString LastRCV() const override { return m_chat.LastRCV(); }
+    void Start(const QString& ChannelName) override { m_chat.Start(ChannelName); }
+    void PMArrived(const QString& Nick, const QString& Text, const QString& Cmd) override {
+        m_chat.PMArrived(Nick, Text, Cmd);
+    }
+    void UserJoin(const QString& Nick) override { m_chat.UserJoin(Nick); }
+    void UserLeft(const QString& Nick) override { m_chat.UserLeft(Nick); }
+    void UserQuit(const QString& Nick) override { m_chat.UserQuit(Nick); }
+    void UserRename(const QString& OldNick, const QString& NewNick) override {
+        m_chat.UserRename(OldNick, NewNick);
+    }
+    void NamesRespond(const QStringList& Names) override { m_chat.NamesRespond(Names); }
+    void Remove() override { m_chat.Remove(); }
+    // Installs one add-on into the next panel and restacks the panels.
+    void Install(const QString& ProgID, const QString& Name, bool Expand) override;
+    // Inserts an emoticon code at the caret of the input box (called by name by the picker).
+    Q_INVOKABLE void Emotion(const QString& Code) override;
+    void showWindow() override;
+    void hideWindow() override;
+    void focusWindow() override;
+
+    ChanConversation& conversation() { return m_chat; }
+    IRCWin* IRCWin1() const { return m_irc; }
+    UserListControl* UserList1() const { return m_users; }
+    QLineEdit* Text1() const { return m_text1; }
+    QMenu* mnuCheck() const { return m_mnuCheck; }
+    QMenu* pop() const { return m_pop; }
+    QMenu* mnuChat() const { return m_mnuChat; }
+    const QList<Container*>& plugins() const { return m_plugins; }
+    // The add-on panel's width in twips and the strip's arrow.
+    int panelWidth() const { return m_panelWidth; }
+    QString panelArrow() const;
+    QWidget* panel() const { return m_picture1; }
+    QWidget* inputBar() const { return m_picture3; }
+    QWidget* userListWidget() const { return m_userListWidget; }
+    QPixmap imgChat() const { return m_imgChat; }
+    // The caption is shown inverted by the last flash.
+    bool captionFlashed() const { return m_flashed; }
+    QTimer& tmrFocus() { return m_tmrFocus; }
+    QTimer& Timer1() { return m_timer1; }
+
+    // What the buttons and the strip do when clicked.
+    void Image1_MouseUp();
+    void Image2_Click();
+    void Image3_Click();
+    void Image4_MouseUp();
+    void Picture2_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ChanConversation::Window.
+    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override;
+    void setTimeStamp(bool on) override;
+    void setCaption(const QString& caption) override;
+    void tickOptions(const ChanConversation::Options& options) override;
+    bool RegisterChan() override;
+    void UnregisterChan() override;
+    bool isShown() const override { return QMainWindow::isVisible(); }
+    void unloadWindow() override;
+    void bringToFront() override;
+    bool isForeground() const override;
+    void beep() override;
+    void setFlashTimer(bool on) override;
+    void FlashWindow(bool invert) override;
+
+    void buildWidgets();
+    void buildMenus();
+    void installPlugins();
+    Container* addContainer();
+    void ReArrange();
+    void arrange();
+    void sendBox(bool action);
+    bool inTable() const;
+
+    MessengerContext& m_context;
+    QWidget* m_client;
+    UserListControl* m_users;
+    ChanConversation m_chat;
+    bool m_unloading = false;
+    bool m_flashed = false;
+    int m_panelWidth;
+
+    QWidget* m_userListWidget = nullptr;
+    QWidget* m_picture1 = nullptr; // add-on panel
+    QWidget* m_picture2 = nullptr; // panel toggle strip
+    QWidget* m_picture3 = nullptr; // input bar
+    QWidget* m_picture5 = nullptr; // button group
+    QLabel* m_label1 = nullptr;
+    QFrame* m_line1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QLabel* m_image[4] = {};
+    IRCWin* m_irc = nullptr;
+    QMenu* m_mnuCheck = nullptr;
+    QAction* m_mnuChk[6] = {};
+    QMenu* m_pop = nullptr;
+    QMenu* m_mnuChat = nullptr;
+    QList<Container*> m_plugins;
+    QPixmap m_imgChat;
+    QTimer m_tmrFocus;
+    QTimer m_timer1;
+};
+
+} // namespace telvora

@@ -1,0 +1,181 @@
+#include "messenger/panels/UserList.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include "messenger/core/ErrorTrap.h"
+#include "messenger/core/MessengerContext.h"
+
+namespace telvora {
+
+namespace {
+
+// Twips per pixel at the screen's resolution.
+double twipsX(const QWidget* w) {
+    return 1440.0 / w->logicalDpiX();
+}
+double twipsY(const QWidget* w) {
+    return 1440.0 / w->logicalDpiY();
+}
+
+QColor bgr(quint32 value) {
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+} // namespace
+
+// Keeps the list view in step with the rows.
+class UserList::Mirror : public UserListRows::Listener {
+public:
+    explicit Mirror(UserList& list) : m_list(list) {}
+
+    void rowInserted(int index) override {
+        auto* item = new QTreeWidgetItem;
+        fill(item, index);
+        m_list.m_listView1->insertTopLevelItem(index, item);
+    }
+    void rowChanged(int index) override { fill(m_list.m_listView1->topLevelItem(index), index); }
+    void rowRemoved(int index) override { delete m_list.m_listView1->takeTopLevelItem(index); }
+    void rowsCleared() override { m_list.m_listView1->clear(); }
+
+private:
+    void fill(QTreeWidgetItem* item, int index) {
+        const UserListRows::Row& row = m_list.m_rows.rows()[size_t(index)];
+        item->setText(0, row.text);
+        item->setIcon(0, QIcon(UserList::stateIcon(row.icon)));
+        item->setData(0, Qt::UserRole, row.key);
+    }
+    UserList& m_list;
+};
+
+QPixmap UserList::stateIcon(int number) {
+    // Head and body colours of the seven figures (0x00BBGGRR).
+    static const quint32 colours[7][2] = {
+        {0x8CB4D2, 0x8CB4D2}, // tan
+        {0x0080FF, 0x00A000}, // orange head, green body
+        {0x00A000, 0x00A000}, // green
+        {0x909090, 0x909090}, // grey
+        {0x0000D0, 0x0000D0}, // red
+        {0xD06000, 0xD06000}, // blue
+        {0x00C8A0, 0x00C8A0}, // yellow-green
+    };
+    const int i = (number >= 1 && number <= 7) ? number - 1 : 2;
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 0.8));
+    p.setBrush(bgr(colours[i][1]));
+    p.drawRoundedRect(QRectF(3.5, 8.5, 9, 7), 3, 3);
+    p.setBrush(bgr(colours[i][0]));
+    p.drawEllipse(QRectF(5, 1.5, 6, 6));
+    return pm;
+}
+
+UserList::UserList(MessengerContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_listView1(new QTreeWidget(this)),
+      m_mirror(std::make_unique<Mirror>(*this)), m_rows(context.nickDecode(), m_mirror.get()) {
+    m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setColumnCount(1);
+    m_listView1->setHeaderHidden(true);
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setIconSize(QSize(16, 16));
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    m_listView1->setFont(font);
+    m_listView1->viewport()->installEventFilter(this);
+    connect(m_listView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        run("ListView1_ItemClick", [&] {
+            m_selectedNick = item->data(0, Qt::UserRole).toString();
+            if (m_events.Click)
+                m_events.Click(m_selectedNick);
+        });
+    });
+}
+
+UserList::~UserList() = default;
+
+void UserList::installFactory(MessengerContext& context) {
+    context.services().createUserList = [&context](QWidget* parent) -> UserListControl* {
+        return new UserList(context, parent);
+    };
+}
+
+void UserList::run(const char* procedure, const std::function<void()>& body) {
+    TrapScope trap(m_context.errorTrap(), QLatin1String(procedure));
+    trap.step(body);
+}
+
+void UserList::ListNames(const QStringList& Names, const QString& Channel) {
+    run("ListNames", [&] { m_rows.ListNames(Names, Channel); });
+}
+
+void UserList::MergeNames(const QStringList& Names, const QString& Channel) {
+    run("MergeNames", [&] { m_rows.MergeNames(Names, Channel); });
+}
+
+void UserList::Add(const QString& Nickname, const QString& Channel) {
+    run("Add", [&] { m_rows.Add(Nickname, Channel); });
+}
+
+void UserList::Rename(const QString& OldNick, const QString& NewNick) {
+    run("Rename", [&] { m_rows.Rename(OldNick, NewNick); });
+}
+
+bool UserList::MatchRename(const QString& OldNick, const QString& NewNick) {
+    bool found = false;
+    run("MatchRename", [&] { found = m_rows.MatchRename(OldNick, NewNick); });
+    return found;
+}
+
+void UserList::Part(const QString& Nickname, const QString& Channel) {
+    run("Part", [&] { m_rows.Part(Nickname, Channel); });
+}
+
+void UserList::Remove(const QString& Nickname) {
+    run("Remove", [&] { m_rows.Remove(Nickname); });
+}
+
+void UserList::Clear() {
+    run("Clear", [&] { m_rows.Clear(); });
+}
+
+QString UserList::selectedKey() const {
+    const QList<QTreeWidgetItem*> selected = m_listView1->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(0, Qt::UserRole).toString();
+}
+
+void UserList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    run("UserControl_Resize", [&] {
+        m_listView1->setGeometry(1, 1, qMax(0, width() - 2), qMax(0, height() - 2));
+        m_listView1->setColumnWidth(0, qMax(0, m_listView1->width() - qRound(10 / twipsX(this))));
+    });
+}
+
+bool UserList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_listView1->viewport())
+        return QWidget::eventFilter(watched, event);
+    // Without a selected row nothing is raised.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const QString key = selectedKey();
+        if (!key.isNull() && m_events.DblClick)
+            m_events.DblClick(key);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const QString key = selectedKey();
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!key.isNull() && m_events.MouseUp) {
+            // In the control's coordinates: the list sits one pixel in.
+            const QPointF at = m_listView1->viewport()->mapTo(this, mouse->position().toPoint());
+            m_events.MouseUp(key, mouse->button(), at.x() * twipsX(this), at.y() * twipsY(this));
+        }
+    }
+    return false;
+}
+
+} // namespace telvora

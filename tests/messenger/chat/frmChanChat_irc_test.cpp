@@ -1,0 +1,204 @@
+// A channel conversation through a real IRC server: the messenger starts as it starts in the
+// host and joins its channel, peers talk, come and go, and what the member types in the channel
+// window reaches them as PRIVMSG lines.
+#include "messenger/chat/frmChanChat.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "messenger/chat/IRCWin.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/ServerList.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/irc/IRCServ.h"
+#include "messenger/main/Form1.h"
+#include "messenger/main/MessengerWindows.h"
+#include "messenger/panels/UserList.h"
+#include "platform/ui/RichTextBox.h"
+#include "tests/support/IrcPeer.h"
+#include "tests/support/NgircdServer.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/ScriptedAddon.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Wait.h"
+
+using namespace telvora;
+using testsupport::ScriptedAddon;
+
+namespace {
+
+QStringList members(frmChanChat* w) {
+    QStringList out;
+    auto* list = static_cast<UserList*>(w->UserList1());
+    for (int i = 0; i < list->ListView1()->topLevelItemCount(); ++i)
+        out << list->ListView1()->topLevelItem(i)->text(0);
+    out.sort();
+    return out;
+}
+
+QString chatText(frmChanChat* w) {
+    return w->IRCWin1()->view()->toPlainText();
+}
+
+} // namespace
+
+TEST(ChannelChatOverIrc, PeersTalkComeAndGoAndTheMemberAnswers) {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    testsupport::NgircdServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+
+    MessengerContext ctx;
+    ctx.setTimerScale(0.01);
+    ASSERT_TRUE(ctx.ensureFolders());
+    ServerList list;
+    ServerEntry entry;
+    entry.Host = server.host();
+    entry.Port = server.port();
+    entry.SysChannel = QStringLiteral("#corvane");
+    list.entries = {entry};
+    list.save(ctx.settings());
+    ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                QStringLiteral("Alice"));
+    ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ChanList"),
+                                QStringLiteral("#Talk|"));
+    ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
+                                QStringLiteral("T"));
+    // Two channel add-ons: the first marks lines it hands on, the second drops "psst" lines.
+    {
+        QFile plugins(ctx.path(QStringLiteral("System/plugin.lst")));
+        ASSERT_TRUE(plugins.open(QIODevice::WriteOnly));
+        plugins.write("Test.Marker F T 0 0 Marker\r\nTest.Hush F T 0 0 Hush\r\n");
+    }
+    ScriptedAddon::made().clear();
+    ScriptedAddon::registerClass(QStringLiteral("Test.Marker"), [](ScriptedAddon& a) {
+        a.rewrite = [](QString& data) {
+            if (data.startsWith(QLatin1String("MSG|")) && data.contains(QLatin1String("mark")))
+                data += QStringLiteral(" [m]");
+        };
+    });
+    ScriptedAddon::registerClass(QStringLiteral("Test.Hush"), [](ScriptedAddon& a) {
+        a.rewrite = [](QString& data) {
+            if (data.contains(QLatin1String("psst")))
+                data = data.left(data.indexOf(QLatin1Char('|')) + 1);
+        };
+    });
+
+    StartMessenger(ctx);
+    Form1* main = mainWindow(ctx);
+    ASSERT_NE(main, nullptr);
+    IRCServ& irc = main->IRCServ1();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return irc.LogedIn; }, 10000));
+
+    testsupport::IrcPeer bob(QStringLiteral("Bob"));
+    ASSERT_TRUE(bob.login(server.host(), server.port()));
+    ASSERT_TRUE(bob.join(QStringLiteral("#talk")));
+    // The member is in the channel (listed on Bob's join, or joining after him).
+    ASSERT_FALSE(
+        bob.waitForLine(QStringLiteral("(:Alice!\\S+ JOIN)|( 353 .*[ :@+]Alice\\b)")).isNull());
+
+    // Channel text opens the window; its NAMES request fills the member list.
+    bob.privmsg(QStringLiteral("#talk"), QStringLiteral("anyone on the north mast?"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return ctx.chanWinManager().ChanWindowCount() == 1; }));
+    auto* w = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ChannelName(), QStringLiteral("#talk"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return members(w) == QStringList{"Alice (Online)", "Bob (Online)"};
+    })) << members(w).join(',').toStdString();
+    EXPECT_EQ(chatText(w).count(QLatin1String("<Bob> anyone on the north mast?")), 1);
+    ASSERT_EQ(ScriptedAddon::made().size(), 2);
+
+    // Joins in another case, parts, nick changes and quits: printed, and the list follows.
+    testsupport::IrcPeer carol(QStringLiteral("Carol"));
+    ASSERT_TRUE(carol.login(server.host(), server.port()));
+    ASSERT_TRUE(carol.join(QStringLiteral("#TALK")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return members(w).contains("Carol (Online)"); }));
+    carol.sendLine(QStringLiteral("PART #TALK"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !members(w).contains("Carol (Online)"); }));
+    testsupport::IrcPeer dave(QStringLiteral("Dave"));
+    ASSERT_TRUE(dave.login(server.host(), server.port()));
+    ASSERT_TRUE(dave.join(QStringLiteral("#Talk")));
+    bob.sendLine(QStringLiteral("NICK Robert"));
+    dave.quit(QStringLiteral("bye"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return members(w) == QStringList{"Alice (Online)", "Robert (Online)"};
+    })) << members(w).join(',').toStdString();
+    const QString shown = chatText(w);
+    for (const char* line :
+         {"*** User Carol has joined this channel ***", "*** User Carol has left this channel ***",
+          "*** User Bob has changed to Robert ***", "*** User Dave has quited IRC ***"})
+        EXPECT_TRUE(shown.contains(QLatin1String(line))) << line;
+    // The main window's list drops the peers too, whatever case the server used.
+    auto* mainList = dynamic_cast<UserList*>(main->UserList1());
+    ASSERT_NE(mainList, nullptr);
+    EXPECT_EQ(mainList->rows().GetUser(QStringLiteral("Carol")), -1);
+    EXPECT_EQ(mainList->rows().GetUser(QStringLiteral("Dave")), -1);
+
+    // Typed lines, an action, a CTCP request and a paste: exactly these PRIVMSG lines.
+    bob.received().clear();
+    QLineEdit* box = w->Text1();
+    QTest::keyClicks(box, QStringLiteral("yes, since noon"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("$ACTION waves"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("$VERSION"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("psst, nobody sees this"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QGuiApplication::clipboard()->setText(QStringLiteral("first line\r\n\r\nmark this\n"));
+    box->paste();
+    // An add-on's raw line cannot smuggle a second command past the IRC control.
+    ScriptedAddon::made()[0]->raise(QStringLiteral("IRC|from the add-on\r\nQUIT :gone"));
+    QTest::keyClicks(box, QStringLiteral("last"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral("PRIVMSG #talk :last$"), 10000).isNull())
+        << bob.received().all().join(QLatin1Char('\n')).toStdString();
+    QStringList got;
+    int fromAddon = 0;
+    for (const QString& l : bob.received().all()) {
+        if (!l.startsWith(QLatin1String(":Alice!")))
+            continue;
+        const QString line = l.section(QLatin1Char(' '), 1);
+        EXPECT_TRUE(line.startsWith(QLatin1String("PRIVMSG #talk :"))) << line.toStdString();
+        if (line.contains(QLatin1String("from the add-on")) || line.contains(QLatin1String("gone")))
+            ++fromAddon;
+        else
+            got << line;
+    }
+    EXPECT_EQ(got, (QStringList{"PRIVMSG #talk :yes, since noon",
+                                "PRIVMSG #talk :\x01"
+                                "ACTION waves\x01",
+                                "PRIVMSG #talk :\x01VERSION\x01", "PRIVMSG #talk :first line",
+                                "PRIVMSG #talk :mark this [m]", "PRIVMSG #talk :last"}))
+        << got.join('\n').toStdString();
+    EXPECT_GE(fromAddon, 1);
+    EXPECT_TRUE(irc.LogedIn);
+
+    // The close box hides; the window stays and keeps receiving.
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(ctx.chanWinManager().ChanWindowCount(), 1);
+
+    // Part channel sends PART and closes the window.
+    QPointer<frmChanChat> gone = w;
+    w->findChild<QAction*>(QStringLiteral("mnuPart"))->trigger();
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral("(?i):Alice!\\S+ PART :?#talk")).isNull());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull();
+    }));
+    EXPECT_EQ(ctx.chanWinManager().ChanWindowCount(), 0);
+    EXPECT_TRUE(prompts.asked().empty());
+
+    ScriptedAddon::unregisterClass(QStringLiteral("Test.Marker"));
+    ScriptedAddon::unregisterClass(QStringLiteral("Test.Hush"));
+}
