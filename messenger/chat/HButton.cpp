@@ -119,6 +119,16 @@ void HButton::applyBand() {
     m_imgActive->setVisible(m_band.activeIcon());
     m_imgInactive->setVisible(!m_band.activeIcon());
     m_shape1->setVisible(m_band.frameVisible());
+    // Nobody sees a hidden row's band move: it takes its end place at once, and no timer wakes
+    // the program for it.
+    if (!isVisible() && (m_band.slidingIn() || m_band.slidingOut())) {
+        for (int step = 0; step < 1000 && m_band.slidingIn(); ++step)
+            m_band.Timer1_Timer();
+        for (int step = 0; step < 1000 && m_band.slidingOut(); ++step)
+            m_band.Timer2_Timer();
+        applyBand();
+        return;
+    }
     if (m_band.slidingIn() != m_timer1.isActive())
         m_band.slidingIn() ? m_timer1.start() : m_timer1.stop();
     if (m_band.slidingOut() != m_timer2.isActive())
@@ -129,6 +139,11 @@ void HButton::setCaptionColor(const QColor& color) {
     QPalette pal = m_label2->palette();
     pal.setColor(QPalette::WindowText, color);
     m_label2->setPalette(pal);
+}
+
+void HButton::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    applyBand();
 }
 
 void HButton::resizeEvent(QResizeEvent* event) {

@@ -285,8 +285,13 @@ void frmPopup::Display() {
 }
 
 void frmPopup::Timer1_Timer() {
-    // Runs every few milliseconds: failures are ignored, nothing here may show a box.
     const QPoint global = m_pointer();
+    pollPointer(global);
+    schedulePoll(global);
+}
+
+void frmPopup::pollPointer(const QPoint& global) {
+    // Runs every few milliseconds: failures are ignored, nothing here may show a box.
     const QRect screen = screenGeometry();
     const QPoint p = global - screen.topLeft();
     if (!m_expanded && !m_sliding &&
@@ -310,6 +315,36 @@ void frmPopup::Timer1_Timer() {
         Notice();
     }
     m_tmrShowDelay.stop();
+}
+
+bool frmPopup::pointerNearBar(const QPoint& global) const {
+    // The corner the bar rests in and sees the pointer from, with a margin the pointer needs a
+    // moment to cross; and the bar itself wherever it stands.
+    const QRect screen = screenGeometry();
+    const QRect corner(screen.right() - width() - NearPixels, screen.top(),
+                       width() + NearPixels + 1, NearPixels);
+    if (corner.contains(global))
+        return true;
+    return isVisible() && frameGeometry()
+                              .adjusted(-NearPixels, -NearPixels, NearPixels, NearPixels)
+                              .contains(global);
+}
+
+void frmPopup::schedulePoll(const QPoint& global) {
+    if (!m_available)
+        return;
+    // Fast only while the pointer can reach the bar soon or the bar has something going on;
+    // away from it a slower look is enough, and slower still while the pointer rests.
+    int next = PollInterval;
+    if (!pointerNearBar(global) && !m_tmrShowDelay.isActive() && !m_sliding && !m_expanded &&
+        m_hoverWins == -1 && m_hoverNotice == -1) {
+        next = global != m_lastPointer
+                   ? FarPollInterval
+                   : qBound(FarPollInterval, m_timer1.interval() * 2, RestPollInterval);
+    }
+    m_lastPointer = global;
+    if (m_timer1.interval() != next || !m_timer1.isActive())
+        m_timer1.start(next);
 }
 
 void frmPopup::tmrShowDelay_Timer() {
@@ -356,6 +391,7 @@ void frmPopup::Wins_HOver(int Index) {
         row->HOut();
     m_hoverWins = static_cast<qint16>(Index);
     m_hoverNotice = -1;
+    schedulePoll(m_lastPointer);
 }
 
 void frmPopup::WinNotice_HOver(int Index) {
@@ -365,6 +401,7 @@ void frmPopup::WinNotice_HOver(int Index) {
         row->HOut();
     m_hoverNotice = static_cast<qint16>(Index);
     m_hoverWins = -1;
+    schedulePoll(m_lastPointer);
 }
 
 void frmPopup::Wins_Click(int Index) {

@@ -28,7 +28,10 @@ class MessengerContext;
 class frmPopup : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int PollInterval = 15;      // ms
+    static constexpr int PollInterval = 15;      // ms, while the pointer can reach the bar soon
+    static constexpr int FarPollInterval = 100;  // ms, while it moves away from the bar
+    static constexpr int RestPollInterval = 500; // ms at most, while it rests away from the bar
+    static constexpr int NearPixels = 150;       // how close to the bar counts as near
     static constexpr int ShowDelay = 500;        // ms
     static constexpr int SlideStepInterval = 10; // ms
     static constexpr int InitialTop = -19995;    // twips, until the first rebuild
@@ -51,6 +54,8 @@ public:
     bool Expanded() const { return m_expanded; }
     bool sliding() const { return m_sliding; }
     bool showDelayRunning() const { return m_tmrShowDelay.isActive(); }
+    // The pointer poll's interval now, in ms.
+    int pollInterval() const { return m_timer1.interval(); }
     qint16 HoverWins() const { return m_hoverWins; }
     qint16 HoverNotice() const { return m_hoverNotice; }
     const WindowBarLayout& layout() const { return m_layout; }
@@ -75,6 +80,9 @@ protected:
 
 private:
     void Form_Load();
+    void pollPointer(const QPoint& global);
+    void schedulePoll(const QPoint& global);
+    bool pointerNearBar(const QPoint& global) const;
     void Form_Click();
     void Notice();
     void ShowAll();
@@ -109,6 +117,7 @@ private:
     QList<HButton*> m_wins;
     QList<HButton*> m_winNotice;
     QTimer m_timer1;
+    QPoint m_lastPointer;
     QTimer m_tmrShowDelay;
     QTimer m_slideTimer;
     double m_timerScale = 1.0;

@@ -376,6 +376,7 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
     m_relayPrefix.reset();
     m_tmrSend->stop();
     m_tmrLogin->stop();
+    m_parsing = false;
     m_tmrDataPop->stop();
     m_tmrNickChangeEnforce->stop();
     // A close notice handled during the wait runs a nested Disconnect: only the outermost one
@@ -395,7 +396,8 @@ void IRCServ::Winsock1_Connect() {
         m_replyTarget.clear();
         m_relayPrefix.reset();
         emit SocketConnect();
-        m_tmrDataPop->start();
+        m_parsing = true;
+        armDataPop();
         m_tmrRetry->stop();
         Login();
     });
@@ -403,6 +405,14 @@ void IRCServ::Winsock1_Connect() {
 
 void IRCServ::Winsock1_DataArrival() {
     m_inBuffer.append(m_socket->readAll());
+    armDataPop();
+}
+
+void IRCServ::armDataPop() {
+    // A tick with no whole line waiting does nothing, so the timer runs only while one waits:
+    // an idle connection costs no wake-ups, and the pace stays one line a tick.
+    if (m_parsing && !m_tmrDataPop->isActive() && m_inBuffer.hasLine())
+        m_tmrDataPop->start();
 }
 
 void IRCServ::Winsock1_Close() {
@@ -452,11 +462,16 @@ void IRCServ::tmrRetry_Timer() {
 // ---- reception ----
 
 void IRCServ::tmrDataPop_Timer() {
-    if (!m_inBuffer.hasLine())
+    if (!m_inBuffer.hasLine()) {
+        m_tmrDataPop->stop();
         return;
+    }
     const QString line = m_inBuffer.takeLine();
+    QPointer<IRCServ> self(this);
     // A failing handler of one of the line's events is reported, and the next tick goes on.
     trapped("HandleData", [&] { HandleData(line); });
+    if (self && !m_inBuffer.hasLine())
+        m_tmrDataPop->stop();
 }
 
 void IRCServ::HandleData(const QString& text) {

@@ -155,6 +155,7 @@ private:
     void handleMode(const IRCLine& l);
 
     void tmrDataPop_Timer();
+    void armDataPop();
     void tmrSend_Timer();
     void tmrLogin_Timer();
     void tmrNickChangeEnforce_Timer();
@@ -182,6 +183,8 @@ private:
     MessengerContext& m_context;
     QTcpSocket* m_socket;
     QTimer* m_tmrDataPop;
+    // Lines are parsed from the connection's start until Disconnect.
+    bool m_parsing = false;
     QTimer* m_tmrSend;
     QTimer* m_tmrLogin;
     QTimer* m_tmrNickChangeEnforce;

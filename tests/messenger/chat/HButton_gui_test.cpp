@@ -63,6 +63,19 @@ TEST(HButton, PointerOverTheCaptionRaisesHOverOnceAndSlidesTheBandIn) {
     EXPECT_EQ(hover.count(), 2);
 }
 
+// Nobody sees a hidden row's band slide: it ends at once, with no timer left running.
+TEST(HButton, AHiddenRowEndsItsBandAtOnce) {
+    Row r;
+    send(r.caption, QEvent::MouseMove, {5, 5});
+    ASSERT_TRUE(r.button.band().slidingIn());
+    r.button.hide();
+    EXPECT_FALSE(r.button.band().slidingIn());
+    EXPECT_EQ(r.button.band().left(), 0);
+    r.button.HOut();
+    EXPECT_FALSE(r.button.band().slidingOut());
+    EXPECT_FALSE(r.button.band().highlighted());
+}
+
 TEST(HButton, AClickOnTheCaptionIsReportedAndTheIconAreaDoesNothing) {
     Row r;
     QSignalSpy clicks(&r.button, &HButton::Click);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
+#include "messenger/chat/frmEmoticons.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/panels/UserList.h"
@@ -28,6 +30,7 @@
 #include "tests/support/Wait.h"
 
 using telvora::frmChanChat;
+using telvora::frmEmoticons;
 using telvora::MessengerContext;
 using telvora::UserList;
 
@@ -228,6 +231,27 @@ TEST(frmChanChat, OptionsMenuHoldsTheSixSwitchesAndTheUserMenuActsOnTheClickedUs
     QAction* cmd = w->pop()->findChild<QAction*>(QStringLiteral("mnuCmd"));
     EXPECT_FALSE(cmd->isEnabled());
     EXPECT_EQ(cmd->text(), QStringLiteral("(No commands)"));
+}
+
+TEST(frmChanChat, TheEmoticonPickerInsertsTheChosenCodeAtTheCaret) {
+    Messenger m;
+    {
+        QFile file(m.ctx.path(QStringLiteral("System/emoticons.dat")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(":-):=:{\\b smile}\r\n;-):=:{\\b wink}\r\n");
+    }
+    m.ctx.emotions().LoadEmotions(m.ctx.path(QStringLiteral("System/emoticons.dat")));
+    m.table().StartChan(QStringLiteral("#radio"));
+    frmChanChat* w = m.window(0);
+    w->Text1()->setText(QStringLiteral("hi all"));
+    w->Text1()->setCursorPosition(2);
+    w->Image1_MouseUp();
+    QPointer<frmEmoticons> picker = frmEmoticons::current(m.ctx);
+    ASSERT_FALSE(picker.isNull());
+    picker->Ico_MouseUp(1);
+    EXPECT_EQ(w->Text1()->text(), QStringLiteral("hi;-) all"));
+    EXPECT_EQ(w->Text1()->cursorPosition(), 5);
+    EXPECT_TRUE(m.prompts.asked().empty());
 }
 
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set (and a real display) it saves a picture of a

@@ -172,6 +172,32 @@ TEST_F(WindowBar, RestingOnTheEdgeSlidesTheBarDownToExactlyTheTopAndLeavingParks
     EXPECT_EQ(bar->topTwips(), telvora::WindowBarModel::parkedTop(bar->layout()));
 }
 
+// A program that sits in the tray all day must not poll for nothing: the poll is fast only
+// while the pointer can reach the bar soon, slower away from it, slowest while it rests there.
+TEST_F(WindowBar, ThePointerPollIsFastOnlyNearTheBar) {
+    addPM(QStringLiteral("Alice"));
+    const QList<QPair<QPoint, int>> steps = {
+        {farAway(), frmPopup::FarPollInterval},
+        {farAway(), 2 * frmPopup::FarPollInterval},
+        {farAway(), 4 * frmPopup::FarPollInterval},
+        {farAway(), frmPopup::RestPollInterval},
+        {farAway() + QPoint(1, 0), frmPopup::FarPollInterval},
+        // Below the bar's corner but close enough to reach the edge in a moment.
+        {screen().topRight() + QPoint(-40, 100), frmPopup::PollInterval},
+        {topEdge(), frmPopup::PollInterval},
+    };
+    for (const auto& [at, interval] : steps) {
+        pointer = at;
+        bar->Timer1_Timer();
+        EXPECT_EQ(bar->pollInterval(), interval) << at.x() << "," << at.y();
+    }
+    // While the show delay runs the poll stays fast, wherever the pointer went.
+    ASSERT_TRUE(bar->showDelayRunning());
+    pointer = screen().topRight() + QPoint(-40, 100);
+    bar->Timer1_Timer();
+    EXPECT_EQ(bar->pollInterval(), frmPopup::PollInterval);
+}
+
 TEST_F(WindowBar, SwitchesKeepTheBarUpOrHideTheNoticeStrip) {
     addPM(QStringLiteral("Bob"), true, QStringLiteral("hi"));
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("EnableBar"),

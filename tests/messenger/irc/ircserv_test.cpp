@@ -433,6 +433,31 @@ TEST_F(IRCServScripted, SplitLinesAndBareLineEnds) {
     EXPECT_EQ(server.received().all(), (QStringList{"PONG :a", "PONG :bPING :c"}));
 }
 
+// An idle connection must cost no wake-ups: the 1 ms tick runs only while a whole line waits,
+// and a burst still comes out whole and in order.
+TEST_F(IRCServScripted, TheParseTickRunsOnlyWhileAWholeLineWaits) {
+    ASSERT_TRUE(login());
+    feed(QStringLiteral("PING :idle"));
+    EXPECT_TRUE(irc.Connected);
+    EXPECT_FALSE(irc.isTimerActive(Timer::DataPop));
+
+    rec.clear();
+    QByteArray burst;
+    for (int i = 0; i < 50; ++i)
+        burst += ":bob!bu@bh PRIVMSG me :n" + QByteArray::number(i) + "\r\n";
+    server.sendRaw(burst + ":bob!bu@bh PRIVMSG me :half");
+    feed(QStringLiteral(" done"));
+    QStringList texts;
+    for (const auto& e : rec.events())
+        if (e.name == QLatin1String("PMTextArrived"))
+            texts << e.args.value(3);
+    ASSERT_EQ(texts.size(), 51);
+    EXPECT_EQ(texts.first(), QStringLiteral("n0"));
+    EXPECT_EQ(texts.at(49), QStringLiteral("n49"));
+    EXPECT_EQ(texts.last(), QStringLiteral("half done"));
+    EXPECT_FALSE(irc.isTimerActive(Timer::DataPop));
+}
+
 TEST_F(IRCServScripted, PingIsAnsweredBeforeTheLogin) {
     ASSERT_TRUE(connectOnly());
     server.sendLine(QStringLiteral("PING :irc.scripted.test"));
