@@ -30,7 +30,7 @@ qint32 IcmpEchoService::PingAddress(const QString& address, const QByteArray& pa
 
 void IcmpEchoService::startEcho(const QString& address, const QByteArray& payload, int timeoutMs,
                                 std::function<void(qint32)> done) {
-    auto* echo = new platform::net::IcmpEcho;
+    auto* echo = new platform::net::IcmpEcho(&m_pending);
     QObject::connect(echo, &platform::net::IcmpEcho::finished, echo,
                      [echo, done](qint32 status, const platform::net::EchoReply&) {
                          echo->deleteLater();
@@ -43,7 +43,7 @@ void IcmpEchoService::startEcho(const QString& address, const QByteArray& payloa
 void IcmpEchoService::startEchoReply(const QString& address, const QByteArray& payload,
                                      int timeoutMs,
                                      std::function<void(const platform::net::EchoReply&)> done) {
-    auto* echo = new platform::net::IcmpEcho;
+    auto* echo = new platform::net::IcmpEcho(&m_pending);
     QObject::connect(echo, &platform::net::IcmpEcho::finished, echo,
                      [echo, done](qint32, const platform::net::EchoReply& reply) {
                          echo->deleteLater();

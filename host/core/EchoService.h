@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 namespace ardovan {
@@ -46,6 +47,10 @@ public:
                    std::function<void(qint32 status)> done) override;
     void startEchoReply(const QString& address, const QByteArray& payload, int timeoutMs,
                         std::function<void(const platform::net::EchoReply& reply)> done) override;
+
+private:
+    // Owns the echoes still out: they go with the service, and their answers with them.
+    QObject m_pending;
 };
 
 } // namespace ardovan

@@ -490,8 +490,8 @@ DataConnection::Step DataConnection::sendRequest() {
     return stillRunning(self, transfer) ? Step::Continue : Step::Stop;
 }
 
-bool DataConnection::stillRunning(const QPointer<DataConnection>& self, quint64 transfer) const {
-    return self && m_transfer == transfer && m_isConnected && m_socket;
+bool DataConnection::stillRunning(const QPointer<DataConnection>& self, quint64 transfer) {
+    return self && self->m_transfer == transfer && self->m_isConnected && self->m_socket;
 }
 
 DataConnection::Step DataConnection::readBody() {
@@ -534,9 +534,14 @@ DataConnection::Step DataConnection::takePiece(const char* data, qint64 count) {
     m_inHeader = false;
     if (parseReplyHeader(m_header) == Step::Stop)
         return Step::Stop;
-    if (!body.isEmpty())
-        return storeData(body.constData(), body.size());
-    return Step::Continue;
+    if (body.isEmpty())
+        return Step::Continue;
+    const Step step = storeData(body.constData(), body.size());
+    // What was kept back points into `body`, which goes with this call: write it now. (After a
+    // stop the transfer has closed its file, and with it written what was kept back.)
+    if (step == Step::Continue && !flushPending())
+        return fail(FileFailed);
+    return step;
 }
 
 bool DataConnection::flushPending() {

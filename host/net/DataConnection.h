@@ -187,7 +187,8 @@ private:
     Step fail(int reason);
     bool sendBytes(const QByteArray& bytes);
     QByteArray buildRequest() const;
-    bool stillRunning(const QPointer<DataConnection>& self, quint64 transfer) const;
+    // After a signal: the handler may have deleted us, so only the guard is looked at first.
+    static bool stillRunning(const QPointer<DataConnection>& self, quint64 transfer);
 
     // Properties.
     int m_downloadType = ToFile;

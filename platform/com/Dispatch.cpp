@@ -12,15 +12,16 @@ namespace platform::com {
 
 namespace {
 
-bool sameName(const QByteArray& a, const char* b) { return qstricmp(a.constData(), b) == 0; }
+bool sameName(const QByteArray& a, const char* b) {
+    return qstricmp(a.constData(), b) == 0;
+}
 
 // How well an argument fits a parameter: an exact type beats a variant parameter, which beats
 // a conversion, so that overloads get the member written for the argument's type.
 enum Fit { Exact = 0, AsVariant = 1, Converted = 2, NoFit = 3 };
 
 // Converts `in` to the parameter's type; storage keeps the value alive for the call.
-Fit convertArg(const QVariant& in, QMetaType type, QVariant& storage)
-{
+Fit convertArg(const QVariant& in, QMetaType type, QVariant& storage) {
     if (type.id() == QMetaType::QVariant) {
         storage = in;
         return AsVariant;
@@ -49,8 +50,7 @@ Fit convertArg(const QVariant& in, QMetaType type, QVariant& storage)
 
 // The parameter's value type; a non-const reference parameter (an in-out argument) has no
 // meta type of its own and is resolved through its type name.
-QMetaType valueType(const QMetaMethod& m, int p, bool* byRef)
-{
+QMetaType valueType(const QMetaMethod& m, int p, bool* byRef) {
     *byRef = false;
     const QMetaType t = m.parameterMetaType(p);
     if (t.isValid())
@@ -63,8 +63,7 @@ QMetaType valueType(const QMetaMethod& m, int p, bool* byRef)
     return QMetaType::fromName(typeName);
 }
 
-CallResult call(QObject* target, const char* name, const QVariantList& args, QVariantList* out)
-{
+CallResult call(QObject* target, const char* name, const QVariantList& args, QVariantList* out) {
     CallResult r;
     if (!target) {
         r.error = QStringLiteral("no object");
@@ -113,10 +112,13 @@ CallResult call(QObject* target, const char* name, const QVariantList& args, QVa
     }
     if (best != NoFit) {
         std::array<QGenericArgument, 10> ga{};
+        // QGenericArgument keeps only a pointer to the type name: the names must outlive invoke.
+        std::array<QByteArray, 10> typeNames;
         for (int p = 0; p < args.size(); ++p) {
             QVariant& v = storage[size_t(p)];
             const bool isVariant = types[size_t(p)].id() == QMetaType::QVariant;
-            ga[size_t(p)] = QGenericArgument(m.parameterTypeName(p).constData(),
+            typeNames[size_t(p)] = m.parameterTypeName(p);
+            ga[size_t(p)] = QGenericArgument(typeNames[size_t(p)].constData(),
                                              isVariant ? static_cast<const void*>(&v) : v.data());
         }
         QVariant ret;
@@ -153,19 +155,16 @@ CallResult call(QObject* target, const char* name, const QVariantList& args, QVa
 
 } // namespace
 
-CallResult callByName(QObject* target, const char* name, const QVariantList& args)
-{
+CallResult callByName(QObject* target, const char* name, const QVariantList& args) {
     return call(target, name, args, nullptr);
 }
 
-CallResult callByNameInOut(QObject* target, const char* name, QVariantList& args)
-{
+CallResult callByNameInOut(QObject* target, const char* name, QVariantList& args) {
     const QVariantList in = args;
     return call(target, name, in, &args);
 }
 
-QVariant propertyByName(const QObject* target, const char* name, bool* found)
-{
+QVariant propertyByName(const QObject* target, const char* name, bool* found) {
     if (found)
         *found = false;
     if (!target)
@@ -182,8 +181,7 @@ QVariant propertyByName(const QObject* target, const char* name, bool* found)
     return {};
 }
 
-bool setPropertyByName(QObject* target, const char* name, const QVariant& value)
-{
+bool setPropertyByName(QObject* target, const char* name, const QVariant& value) {
     if (!target)
         return false;
     const QMetaObject* mo = target->metaObject();
@@ -201,12 +199,9 @@ namespace {
 class SignalRelay : public QObject {
 public:
     SignalRelay(QObject* parent, QMetaMethod signal, std::function<void(const QVariantList&)> h)
-        : QObject(parent), m_signal(signal), m_handler(std::move(h))
-    {
-    }
+        : QObject(parent), m_signal(signal), m_handler(std::move(h)) {}
 
-    int qt_metacall(QMetaObject::Call call, int id, void** argv) override
-    {
+    int qt_metacall(QMetaObject::Call call, int id, void** argv) override {
         id = QObject::qt_metacall(call, id, argv);
         if (id < 0 || call != QMetaObject::InvokeMetaMethod)
             return id;
@@ -229,8 +224,7 @@ private:
 } // namespace
 
 bool connectByName(QObject* source, const char* signalName,
-                   std::function<void(const QVariantList&)> handler, QObject* context)
-{
+                   std::function<void(const QVariantList&)> handler, QObject* context) {
     if (!source || !context)
         return false;
     const QMetaObject* mo = source->metaObject();

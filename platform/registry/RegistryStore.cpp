@@ -2,35 +2,36 @@
 
 #include "platform/core/Paths.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
 
 namespace {
 
-QHash<QString, std::weak_ptr<RegistryStore>>& cache()
-{
+QHash<QString, std::weak_ptr<RegistryStore>>& cache() {
     static QHash<QString, std::weak_ptr<RegistryStore>> stores;
     return stores;
 }
 
 // Keeps the last store of each file alive while nothing else holds it, so repeated short-lived
 // readers do not reread the file every time.
-QHash<QString, std::shared_ptr<RegistryStore>>& pinned()
-{
+QHash<QString, std::shared_ptr<RegistryStore>>& pinned() {
     static QHash<QString, std::shared_ptr<RegistryStore>> stores;
     return stores;
 }
 
 // Moves a file that could not be read out of the way under a name of its own, so that the next
 // write does not replace what it held.
-bool setAside(const QString& path)
-{
+bool setAside(const QString& path) {
     QString aside = path + QStringLiteral(".damaged");
     for (int n = 1; QFile::exists(aside); ++n)
         aside = path + QStringLiteral(".damaged") + QString::number(n);
@@ -40,15 +41,32 @@ bool setAside(const QString& path)
     return true;
 }
 
+// Where the file system has no unnamed temporary files, a write killed before its commit
+// leaves the save file's "<name>.XXXXXX" beside the settings for good. Only old ones go: a
+// fresh one may belong to a write going on in another process right now.
+void removeStaleSaveFiles(const QString& path) {
+    const QFileInfo target(path);
+    const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList found = target.dir().entryInfoList(
+        {target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : found) {
+        if (ours.match(f.fileName()).hasMatch() && !f.isSymLink() &&
+            f.lastModified().toUTC() < before)
+            QFile::remove(f.filePath());
+    }
+}
+
 } // namespace
 
-std::shared_ptr<RegistryStore> RegistryStore::open(const QString& application)
-{
+std::shared_ptr<RegistryStore> RegistryStore::open(const QString& application) {
     QString safe = application;
     for (QChar& c : safe)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
             c = QLatin1Char('_');
-    const QString path = paths::configDir() + QStringLiteral("/registry/") + safe + QStringLiteral(".json");
+    const QString path =
+        paths::configDir() + QStringLiteral("/registry/") + safe + QStringLiteral(".json");
     if (auto existing = cache().value(path).lock())
         return existing;
     auto store = std::make_shared<RegistryStore>(application, path);
@@ -57,20 +75,18 @@ std::shared_ptr<RegistryStore> RegistryStore::open(const QString& application)
     return store;
 }
 
-void RegistryStore::resetCache()
-{
+void RegistryStore::resetCache() {
     cache().clear();
     pinned().clear();
 }
 
 RegistryStore::RegistryStore(const QString& application, const QString& path)
-    : m_application(application), m_path(path)
-{
+    : m_application(application), m_path(path) {
+    removeStaleSaveFiles(m_path);
     load();
 }
 
-void RegistryStore::load()
-{
+void RegistryStore::load() {
     m_sections.clear();
     m_damaged = false;
     QFile f(m_path);
@@ -103,8 +119,7 @@ void RegistryStore::load()
     }
 }
 
-bool RegistryStore::save()
-{
+bool RegistryStore::save() {
     if (!paths::ensureDir(m_path.left(m_path.lastIndexOf(QLatin1Char('/')))))
         return false;
     QJsonArray sections;
@@ -133,8 +148,8 @@ bool RegistryStore::save()
     return f.commit();
 }
 
-QString RegistryStore::read(const QString& section, const QString& key, const QString& defaultValue) const
-{
+QString RegistryStore::read(const QString& section, const QString& key,
+                            const QString& defaultValue) const {
     const auto s = m_sections.constFind(section.toLower());
     if (s == m_sections.constEnd())
         return defaultValue;
@@ -142,14 +157,12 @@ QString RegistryStore::read(const QString& section, const QString& key, const QS
     return e == s->keys.constEnd() ? defaultValue : e->value;
 }
 
-bool RegistryStore::contains(const QString& section, const QString& key) const
-{
+bool RegistryStore::contains(const QString& section, const QString& key) const {
     const auto s = m_sections.constFind(section.toLower());
     return s != m_sections.constEnd() && s->keys.contains(key.toLower());
 }
 
-bool RegistryStore::write(const QString& section, const QString& key, const QString& value)
-{
+bool RegistryStore::write(const QString& section, const QString& key, const QString& value) {
     const auto before = m_sections;
     Section& s = m_sections[section.toLower()];
     if (s.name.isEmpty())
@@ -165,8 +178,7 @@ bool RegistryStore::write(const QString& section, const QString& key, const QStr
     return true;
 }
 
-bool RegistryStore::remove(const QString& section, const QString& key)
-{
+bool RegistryStore::remove(const QString& section, const QString& key) {
     auto s = m_sections.find(section.toLower());
     if (s == m_sections.end() || !s->keys.contains(key.toLower()))
         return true;
@@ -179,8 +191,7 @@ bool RegistryStore::remove(const QString& section, const QString& key)
     return true;
 }
 
-bool RegistryStore::removeSection(const QString& section)
-{
+bool RegistryStore::removeSection(const QString& section) {
     if (!m_sections.contains(section.toLower()))
         return true;
     const auto before = m_sections;
@@ -192,16 +203,14 @@ bool RegistryStore::removeSection(const QString& section)
     return true;
 }
 
-QStringList RegistryStore::sections() const
-{
+QStringList RegistryStore::sections() const {
     QStringList names;
     for (const Section& s : m_sections)
         names << s.name;
     return names;
 }
 
-QStringList RegistryStore::keys(const QString& section) const
-{
+QStringList RegistryStore::keys(const QString& section) const {
     QStringList names;
     const auto s = m_sections.constFind(section.toLower());
     if (s != m_sections.constEnd())

@@ -111,8 +111,24 @@ bool NgircdServer::start() {
     m_error.clear();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QStringLiteral("ngircd"),
-                     {QStringLiteral("-n"), QStringLiteral("-f"), configPath()});
+    // ngircd runs under a small shell that holds our end of a pipe on its descriptor 3. The
+    // pipe ends when this process ends by any road (a failed assertion, abort, a sanitizer
+    // report, SIGKILL from a time-out): the watcher then kills the server and removes its
+    // folder. A death signal alone would not do: ngircd started as root switches to `nobody`,
+    // and that change of user clears it. A line on the pipe is stop(): kill, keep the folder.
+    static const QString watcher = QStringLiteral(
+        "exec 3<&0\n"
+        "ngircd -n -f \"$1\" & server=$!\n"
+        "{ if read -r _ <&3; then kill -9 $server; else kill -9 $server; rm -rf \"$2\"; fi; }"
+        " >/dev/null 2>&1 &\n"
+        "watch=$!\n"
+        "wait $server\n"
+        "code=$?\n"
+        "kill $watch 2>/dev/null\n"
+        "exit $code\n");
+    m_process->start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), watcher, QStringLiteral("ngircd-watch"), configPath(),
+                      m_dir.path()});
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("ngircd did not start: ") + m_process->errorString();
         m_process.reset();
@@ -142,8 +158,12 @@ void NgircdServer::stop() {
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(10000);
+        m_process->write("stop\n");
+        m_process->waitForBytesWritten(1000);
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(10000);
+        }
     }
     m_process.reset();
 }

@@ -31,7 +31,8 @@ struct NgircdOptions {
 };
 
 // A real ngircd on a free loopback port with a generated configuration: long nicks allowed,
-// no join, connection or penalty limits. Started by the constructor; killed by the destructor.
+// no join, connection or penalty limits. Started by the constructor; killed by the destructor,
+// and also when the test program ends any other way (crash, abort, SIGKILL), with its folder.
 // Its folder is world-readable because ngircd started as root runs as `nobody`.
 //
 // How ngircd 26.1 behaves, as seen from the tests:

@@ -556,6 +556,7 @@ TEST_F(DataConnectionTest, PiecesAreReportedOneByOneAndTheFileHoldsWhatWasCounte
 TEST_F(DataConnectionTest, AHandlerMayDestroyTheConnection) {
     m_server.route("/f", HttpScript::reply(200, body(5000)));
     m_server.route("/404", HttpScript::reply(404, body(5000)));
+    m_server.route("/moved", HttpScript::raw(HttpScript::header(302, {{"Location", "/f"}})));
     const auto run = [&](const char* path, auto connectSignal) {
         auto* c = new DataConnection;
         c->setDownloadType(DataConnection::ToMemory);
@@ -580,6 +581,15 @@ TEST_F(DataConnectionTest, AHandlerMayDestroyTheConnection) {
     });
     run("/f", [](DataConnection* c) {
         QObject::connect(c, &DataConnection::Disconnected, [c](int) { delete c; });
+    });
+    run("/f", [](DataConnection* c) {
+        c->setDownloadType(DataConnection::ToStream);
+        QObject::connect(c, &DataConnection::StreamBytes,
+                         [c](qint64, const QByteArray&, int) { delete c; });
+    });
+    run("/moved", [](DataConnection* c) {
+        c->setAutoRedirect(false);
+        QObject::connect(c, &DataConnection::ObjectMoved, [c](const QString&, int) { delete c; });
     });
 }
 
