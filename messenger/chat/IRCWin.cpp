@@ -74,6 +74,7 @@ void IRCWin::Reset() {
         if (m_reader)
             m_reader->reset();
         m_shownHead.clear();
+        m_counterHead.clear();
         m_shownEnd = m_doc.bodyEnd();
         m_pendingCut = 0;
     });
@@ -136,11 +137,19 @@ void IRCWin::Refresh() {
         const QString cut = m_doc.truncate();
         if (cut.isEmpty())
             return;
-        // How many characters of the view the cut lines stand for.
-        m_counter.reset();
-        m_counter.append(m_doc.head());
+        // How many characters of the view the cut lines stand for. Cuts always take the oldest
+        // text, so the counter reads the body once, cut by cut, in the order the view did.
+        if (m_counterHead.isEmpty()) {
+            m_counter.reset();
+            m_counter.append(m_doc.head());
+            m_counterHead = m_doc.head();
+        } else if (m_doc.head() != m_counterHead) {
+            m_counter.takeTables(m_doc.head());
+            m_counterHead = m_doc.head();
+        }
+        const qsizetype before = m_counter.length();
         m_counter.append(cut);
-        m_pendingCut += m_counter.length();
+        m_pendingCut += m_counter.length() - before;
     });
 }
 

@@ -91,6 +91,7 @@ private:
     // What the view shows of m_doc.
     std::unique_ptr<platform::ui::RtfReader> m_reader;
     platform::ui::RtfReader m_counter; // counts what cut lines stood for in the view
+    QString m_counterHead;             // the head the counter read; empty until the first cut
     QString m_shownHead;
     QString m_shownFont;
     qint64 m_shownEnd = 0;

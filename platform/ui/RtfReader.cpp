@@ -457,11 +457,45 @@ struct RtfReader::Private {
         pendingNibble = -1;
     }
 
+    // A run of picture data at once: the common characters (hex digits, ASCII blanks) take a
+    // short path; anything else goes through pictureHex, which judges and reports it.
+    void pictureHexRun(QStringView run) {
+        pictureData.reserve(pictureData.size() + run.size() / 2 + 1);
+        for (const QChar c : run) {
+            if (pictureBad)
+                return;
+            const char16_t u = c.unicode();
+            int v;
+            if (u >= '0' && u <= '9')
+                v = u - '0';
+            else if (u >= 'a' && u <= 'f')
+                v = u - 'a' + 10;
+            else if (u >= 'A' && u <= 'F')
+                v = u - 'A' + 10;
+            else if (u == ' ' || (u >= 0x09 && u <= 0x0d))
+                continue;
+            else {
+                pictureHex(c);
+                continue;
+            }
+            if (pendingNibble < 0) {
+                pendingNibble = v;
+            } else if (pictureData.size() >= kMaxPictureBytes) {
+                pictureHex(c); // reports the size
+            } else {
+                pictureData.append(char(pendingNibble * 16 + v));
+                pendingNibble = -1;
+            }
+        }
+    }
+
     struct Picture {
         QImage image;
         QString error;
+        QString name; // the document resource, named by the SHA-1 of the data
     };
-    QHash<QByteArray, Picture> pictures; // by the SHA-1 of their data
+    // By their data: a repeated picture costs a hash lookup, not a digest, on every line.
+    QHash<QByteArray, Picture> pictures;
 
     static Picture decodePicture(QByteArray& data, PictureKind kind) {
         QBuffer buffer(&data);
@@ -487,13 +521,16 @@ struct RtfReader::Private {
         pictureBad = false;
         if (bad || (kind != PictureKind::Png && kind != PictureKind::Jpeg))
             return; // other picture kinds cannot be shown here and are left out quietly
-        const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
         // Emoticons come back on line after line: decode each picture once.
-        auto known = pictures.constFind(hash);
+        auto known = pictures.constFind(data);
         if (known == pictures.constEnd()) {
             if (pictures.size() >= 64)
                 pictures.clear();
-            known = pictures.insert(hash, decodePicture(data, kind));
+            const QByteArray hash =
+                QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+            Picture decoded = decodePicture(data, kind);
+            decoded.name = QStringLiteral("rtfpict:") + QString::fromLatin1(hash);
+            known = pictures.insert(data, decoded);
         }
         if (!known->error.isEmpty()) {
             fail(known->error);
@@ -508,7 +545,7 @@ struct RtfReader::Private {
             qBound<qint64>(1, goalW * qBound(1, picScaleX, 1000) / 100, qint64(kMaxPictureSide)));
         const int height = int(
             qBound<qint64>(1, goalH * qBound(1, picScaleY, 1000) / 100, qint64(kMaxPictureSide)));
-        emitImage(QStringLiteral("rtfpict:") + QString::fromLatin1(hash), image, width, height);
+        emitImage(known->name, image, width, height);
     }
 
     // ---- groups ----
@@ -921,8 +958,7 @@ struct RtfReader::Private {
                         if (top().dest == Dest::Text) {
                             emitText(QStringView(in).mid(i, j - i));
                         } else {
-                            for (qsizetype k = i; k < j; ++k)
-                                pictureHex(in.at(k));
+                            pictureHexRun(QStringView(in).mid(i, j - i));
                         }
                         i = j;
                         continue;

@@ -365,6 +365,16 @@ TEST_F(IRCWinTest, ShowsPngEmoticonsAsPictures) {
     EXPECT_TRUE(sawImage);
     EXPECT_EQ(viewText(), QStringLiteral(" hi") + QChar(QChar::ObjectReplacementCharacter) +
                               QStringLiteral(" there\n "));
+
+    // The same picture on a later line is the same resource of the view.
+    win->AddIRCLine(QStringLiteral("again :)"), 3, 2);
+    QStringList names;
+    for (const Fragment& f : fragments(win->view()->document()))
+        if (f.format.isImageFormat())
+            names << f.format.toImageFormat().name();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("rtfpict:")));
 }
 
 TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSeam) {
