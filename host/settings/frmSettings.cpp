@@ -295,9 +295,10 @@ void frmSettings::addPluginPage(const platform::HubMessage& message) {
     addFrame(frame, holder);
     m_pluginControls.insert(frame, control);
 
-    if (!platform::com::initParty(control, message.SrcID + hub::SettingsPageIdOffset)) {
-        // The control stays on its frame, as a page whose Init failed would.
-    }
+    // A page whose Init fails ends here: its frame stays loaded (and counted), but no node
+    // leads to it.
+    if (!platform::com::initParty(control, message.SrcID + hub::SettingsPageIdOffset))
+        return;
 
     auto* node = new QTreeWidgetItem(m_pluginRoot, {caption});
     node->setData(0, Qt::UserRole, QStringLiteral("S%1").arg(frame));

@@ -52,6 +52,9 @@ frmArdovan::frmArdovan(HostContext& host, QWidget* parent)
     setWindowTitle(QStringLiteral("ARdovan System Tray Component"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowIcon(HostIcons::programIcon());
+    // Every window without an icon of its own (the components panel among them) shows the
+    // program's.
+    QApplication::setWindowIcon(HostIcons::programIcon());
     m_host.setMainWindow(this);
 
     connect(&tmrTaskAni, &QTimer::timeout, this, &frmArdovan::tmrTaskAni_Timer);

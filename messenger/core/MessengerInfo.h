@@ -20,8 +20,9 @@ public:
             .arg(versionMinor())
             .arg(versionRevision());
     }
+    // The about box puts "Written by: " before it.
     static QString creditsAuthor() {
-        return QStringLiteral("Written by the Telvora developers of the Corvane network");
+        return QStringLiteral("the Telvora developers of the Corvane network");
     }
     static QString creditsCopyright() {
         return QStringLiteral("Copyright (c) the Corvane Community Network");

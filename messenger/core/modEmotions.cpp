@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/TextCodec.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/RtfReader.h"
 #include "platform/ui/RtfWriter.h"
@@ -87,7 +88,8 @@ void modEmotions::LoadEmotions(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw MessengerError(75, QStringLiteral("Path/File access error: ") + path,
                              QStringLiteral("modEmotions"));
-    const QString content = QString::fromUtf8(file.readAll());
+    // Older installations wrote the file in Windows-1253: their Greek codes must still match.
+    const QString content = TextCodec::decode(file.readAll());
     file.close();
 
     QStringList table;

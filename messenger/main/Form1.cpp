@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOption>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -239,8 +241,8 @@ void Form1::RefreshSettings() {
     });
     trap.step([&] {
         m_ownStateIcon = 3;
-        m_imgState->setPixmap(MessengerIcons::stateIcon(m_ownStateIcon));
         m_label18->setText(QStringLiteral("Online"));
+        paintOwnState();
     });
     trap.step([&] {
         m_context.globals().IgnoreList =
@@ -449,6 +451,29 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 void Form1::setConnectionImage(int index) {
     m_connectionImage = index;
     m_imgStat->setPixmap(MessengerIcons::connectionImage(index));
+    paintOwnState();
+}
+
+void Form1::paintOwnState() {
+    // The own state is what others see: until the login it is only the state to come, so the
+    // row is greyed (it still opens the state menu).
+    const bool live = ownStateLive();
+    QPixmap icon = MessengerIcons::stateIcon(m_ownStateIcon);
+    QPalette palette = this->palette();
+    if (!live) {
+        QStyleOption option;
+        option.initFrom(m_imgState);
+        icon = style()->generatedIconPixmap(QIcon::Disabled, icon, &option);
+        palette.setColor(QPalette::WindowText,
+                         palette.color(QPalette::Disabled, QPalette::WindowText));
+    }
+    if (m_ownStateIcon != 0)
+        m_imgState->setPixmap(icon);
+    m_label18->setPalette(palette);
+}
+
+bool Form1::ownStateLive() const {
+    return m_connectionImage == Form1Logic::ImageLoggedIn;
 }
 
 void Form1::setMailImages(bool botThere) {

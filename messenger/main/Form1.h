@@ -67,6 +67,8 @@ public:
     QString mailStatusText() const;
     QString ownStateText() const;
     int ownStateIcon() const { return m_ownStateIcon; }
+    // False while not logged in: the state row is then shown greyed.
+    bool ownStateLive() const;
     // The state menu and its entries; element 0 exists from the start.
     QMenu& popState() const { return *m_popState; }
     const QList<QAction*>& popStat() const { return m_popStat; }
@@ -109,6 +111,7 @@ private:
     void buildWidgets();
     void refreshWindowBar();
     void setConnectionImage(int index);
+    void paintOwnState();
     void setMailImages(bool botThere);
     void layOutLists();
     void placeAtBottomRight();

@@ -1,5 +1,7 @@
 #include "messenger/main/Form1Logic.h"
 
+#include "messenger/main/KnownStatesEditor.h"
+
 namespace telvora {
 
 QList<Form1Logic::StateEntry> Form1Logic::stateEntries(const QStringList& lines) {
@@ -7,11 +9,11 @@ QList<Form1Logic::StateEntry> Form1Logic::stateEntries(const QStringList& lines)
     for (const QString& line : lines) {
         if (entries.size() >= MaxStates)
             break;
-        if (line.trimmed().isEmpty())
+        // The settings page's rule: a state it cannot show (and so not change or remove)
+        // stays out of the menu too.
+        if (line.trimmed().isEmpty() || !KnownStatesEditor::isShowable(line))
             continue;
         const QStringList fields = line.split(QLatin1Char('|'));
-        if (fields.size() < 3)
-            continue;
         entries.append({fields.at(1), fields.at(2) + QLatin1Char('|') + fields.at(0)});
     }
     return entries;

@@ -34,8 +34,8 @@ public:
         QString tag;
         bool operator==(const StateEntry&) const = default;
     };
-    // The state menu's entries from the lines of System/perflix.lst: blank lines skipped, lines
-    // with fewer than three "|"-separated fields skipped, at most MaxStates entries.
+    // The state menu's entries from the lines of System/perflix.lst: the records the settings
+    // page shows (three "|"-separated fields, an icon number from 1 to 7), at most MaxStates.
     static QList<StateEntry> stateEntries(const QStringList& lines);
 
     // The number in the server's global user count text ("Current global users: 5, Max: 9"):

@@ -53,8 +53,8 @@ QString TrafficRouter::ClientCTCP(const QString& command, const QString& text,
     if (command == QLatin1String("PING"))
         return QStringLiteral("PING ") + text;
     if (command == QLatin1String("VERSION"))
-        return QStringLiteral("VERSION tqIRC v") + MessengerInfo::versionText() + QLatin1Char(' ') +
-               MessengerInfo::creditsAuthor();
+        return QStringLiteral("VERSION tqIRC v") + MessengerInfo::versionText() +
+               QStringLiteral(" Written by ") + MessengerInfo::creditsAuthor();
     if (command == QLatin1String("TIME")) {
         // The system's general date: its short date and the time with seconds.
         const QDateTime now = QDateTime::currentDateTime();

@@ -253,6 +253,25 @@ TEST_F(SettingsWindow, PluginPageIsBuiltInitialisedAndHearsApplyThenOkBeforeItGo
     delete plugin;
 }
 
+TEST_F(SettingsWindow, PageWhoseInitFailsGetsNoNodeButKeepsItsFrameNumber) {
+    const QString lib = QStringLiteral(ARDOVAN_LIB_DIR "/ardovan_testplugin.so");
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral(ARDOVAN_BIN_DIR "/regsvr"), {QStringLiteral("/s"), lib}),
+        0);
+    frmSettings::showOrRaise(window, host);
+    platform::Hub plugin;
+    plugin.setAddress(7);
+    for (const char* progId : {"Ardovan.TestPageFailingInit", "Ardovan.TestPage"})
+        plugin.broadcast(
+            hub::HubSettingsPageAdd, 7, hub::HubAddressSettings, QStringLiteral("Test"),
+            QVariantList{QString::fromLatin1(progId), QString::fromLatin1(progId), QVariant()});
+    QTreeWidgetItem* pluginRoot = window->TreeView1()->topLevelItem(1);
+    ASSERT_EQ(pluginRoot->childCount(), 1);
+    EXPECT_EQ(pluginRoot->child(0)->text(0), QStringLiteral("Ardovan.TestPage"));
+    EXPECT_EQ(pluginRoot->child(0)->data(0, Qt::UserRole).toString(), QStringLiteral("S6"));
+    frmSettings::closeNow(window);
+}
+
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set (and a real display) it saves a picture of the
 // window with a plug-in page, for the documentation.
 TEST_F(SettingsWindow, Screenshot) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -36,6 +37,9 @@ TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo
     EXPECT_NE(w->panel()->component(1), nullptr);
     w->showPanel();
     EXPECT_TRUE(w->panel()->isVisible());
+    // It shows the program's icon, as every window of the host does.
+    EXPECT_FALSE(w->panel()->windowIcon().isNull());
+    EXPECT_EQ(w->panel()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 
     w->showSettings();
     ardovan::frmSettings* settings = w->settingsWindow();

@@ -2,6 +2,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "platform/ui/RtfReader.h"
+#include "platform/ui/RtfWriter.h"
 #include "tests/support/TestHome.h"
 
 #include "tests/support/QtPrinters.h"
@@ -47,6 +48,19 @@ TEST(modEmotions, LoadsOneEntryPerUsableLine) {
     load(t, "");
     EXPECT_EQ(t.EmotionCount(), 0);
     EXPECT_TRUE(t.EmotionTable().isEmpty());
+}
+
+TEST(modEmotions, AFileWrittenInWindows1253StillMatchesItsGreekCodes) {
+    modEmotions t;
+    // "\xe3\xe5\xe9\xe1" is "γεια" in Windows-1253, as an older installation wrote it.
+    load(t, "\xe3\xe5\xe9\xe1:=:[hello]\r\n");
+    ASSERT_EQ(t.EmotionCount(), 1);
+    // The chat view hands the line over escaped, as it writes it into the view.
+    const QString typed = platform::ui::RtfWriter::escapeText(QStringLiteral("say γεια"));
+    EXPECT_EQ(t.ReplaceEmotion(typed), QStringLiteral(" say[hello]"));
+    // The same code written in UTF-8 reads the same.
+    load(t, "γεια:=:[hello]\r\n");
+    EXPECT_EQ(t.ReplaceEmotion(typed), QStringLiteral(" say[hello]"));
 }
 
 TEST(modEmotions, AMissingFileFailsIntoTheCallerAndKeepsTheTable) {

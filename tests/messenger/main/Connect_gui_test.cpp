@@ -149,6 +149,8 @@ TEST_F(EntryObjectTest, OnlyMessagesForItsAddressOrForAllAreTaken) {
     ASSERT_EQ(p.size(), 4);
     EXPECT_EQ(p[0].toString(), "Telvora");
     EXPECT_FALSE(p[1].toString().isEmpty());
+    // The about box writes "Written by: " before the author itself.
+    EXPECT_FALSE(p[1].toString().startsWith(QStringLiteral("Written by"), Qt::CaseInsensitive));
     EXPECT_FALSE(p[2].toString().isEmpty());
     EXPECT_EQ(p[3].toString(), "");
 

@@ -1,4 +1,5 @@
 #include "messenger/main/Form1Logic.h"
+#include "messenger/main/KnownStatesEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,23 @@ TEST(Form1Logic, StateMenuTakesAtMostFiftyWellFormedStates) {
     ASSERT_EQ(mixed.size(), 2);
     EXPECT_EQ(mixed[0], (Form1Logic::StateEntry{"Away", "1|AWAY"}));
     EXPECT_EQ(mixed[1], (Form1Logic::StateEntry{"Do not disturb", "2|DND"}));
+}
+
+TEST(Form1Logic, StateMenuOffersExactlyTheStatesTheSettingsPageShows) {
+    // Records the page keeps hidden (no icon 1 to 7) would be states no editor could change.
+    QStringList lines{"AWAY|Away|1", "ZERO|No icon|0", "BIG|Icon eight|8",
+                      "TXT|Words|x", "HALF|Half|2.5",  "LUNCH|At lunch|7"};
+    for (int i = 1; i <= 55; ++i)
+        lines << QStringLiteral("T%1|State %1|3").arg(i);
+    KnownStatesEditor editor;
+    editor.setLines(lines);
+    const auto entries = Form1Logic::stateEntries(lines);
+    ASSERT_EQ(entries.size(), editor.KnownStateCount());
+    for (int i = 0; i < editor.KnownStateCount(); ++i) {
+        EXPECT_EQ(entries[i].caption, editor.description(i)) << i;
+        EXPECT_EQ(entries[i].tag.section(QLatin1Char('|'), 1), editor.tag(i)) << i;
+    }
+    EXPECT_EQ(entries[1].tag, "7|LUNCH");
 }
 
 TEST(Form1Logic, GlobalUsersReadsTheCountAfterTheFirstColon) {

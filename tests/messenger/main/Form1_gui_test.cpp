@@ -144,6 +144,16 @@ TEST_F(MainWindowTest, EmptySystemChannelKeyStillSendsTheBlank) {
     EXPECT_EQ(server.waitForLine(QStringLiteral("^JOIN #sys")), "JOIN #sys ");
 }
 
+TEST_F(MainWindowTest, OwnStateIsGreyedUntilLoggedIn) {
+    Form1& w = start();
+    EXPECT_EQ(w.ownStateText(), "Online");
+    EXPECT_FALSE(w.ownStateLive());
+    ASSERT_TRUE(welcome());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return w.ownStateLive(); }));
+    w.IRCServ1_SocketDisconnect();
+    EXPECT_FALSE(w.ownStateLive());
+}
+
 TEST_F(MainWindowTest, ServiceBotAbsenceIsRecognisedInAnyCase) {
     Form1& w = start();
     ASSERT_TRUE(welcome());

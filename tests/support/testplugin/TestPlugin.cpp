@@ -120,6 +120,8 @@ QObject* Factory::create(const QString& progId) {
         return new TestPluginObject;
     if (progId.compare(QLatin1String("Ardovan.TestPage"), Qt::CaseInsensitive) == 0)
         return new TestPage;
+    if (progId.compare(QLatin1String("Ardovan.TestPageFailingInit"), Qt::CaseInsensitive) == 0)
+        return new TestPageFailingInit;
     if (progId.compare(QLatin1String("Ardovan.TestPanel"), Qt::CaseInsensitive) == 0)
         return new TestPanel;
     if (progId.compare(QLatin1String("Ardovan.TestPanelNoTitle"), Qt::CaseInsensitive) == 0)

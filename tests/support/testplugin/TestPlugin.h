@@ -80,6 +80,14 @@ private:
     Recorder m_rec;
 };
 
+// A settings page whose Init always fails.
+class TestPageFailingInit : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    Q_INVOKABLE bool Init(QObject*, qint32) { return false; }
+};
+
 class Factory : public QObject, public platform::com::ComponentFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ArdovanComponentFactory_iid FILE "TestPlugin.json")
