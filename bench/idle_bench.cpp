@@ -41,19 +41,15 @@ struct Sample {
     long long switches = 0; // voluntary + involuntary, summed over threads
 };
 
-// The process's CPU time and context switches so far, from /proc.
+// The process's CPU time and context switches so far, from /proc: the run time of every thread
+// in nanoseconds (schedstat), as /proc/PID/stat counts only whole clock ticks of 10 ms.
 Sample sample(qint64 pid) {
     Sample s;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        // Fields after the command name (which may hold blanks) start behind the last ')'.
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (f.size() > 12)
-            s.cpu = double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            s.cpu += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
         QFile status(tasks.filePath(task + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;
@@ -157,10 +153,10 @@ int emptyLoop(int argc, char** argv) {
 }
 
 void print(const char* what, const Sample& s, int seconds, const Sample* floor) {
-    std::printf("  %-34s %8.4f s CPU  %7lld switches  %6.0f wake-ups/s", what, s.cpu, s.switches,
+    std::printf("  %-34s %9.5f s CPU  %7lld switches  %6.0f wake-ups/s", what, s.cpu, s.switches,
                 double(s.switches) / seconds);
     if (floor)
-        std::printf("  %+.4f s CPU above the floor", s.cpu - floor->cpu);
+        std::printf("  %+.5f s CPU above the floor", s.cpu - floor->cpu);
     std::printf("\n");
 }
 

@@ -207,7 +207,14 @@ void IRCServ::SendIRC(const QString& Data, bool DirectData) {
         } else {
             m_outQueue += line + CrLf;
         }
+        armSend();
     });
+}
+
+void IRCServ::armSend() {
+    // Like the parse tick, the send tick runs only while a queued line waits for it.
+    if (LogedIn && !m_outQueue.isEmpty() && !m_tmrSend->isActive())
+        m_tmrSend->start();
 }
 
 void IRCServ::SendText(const QString& ToNick_Chan, const QString& Text, bool IsSpecial) {
@@ -271,6 +278,8 @@ void IRCServ::tmrSend_Timer() {
         m_outQueue.remove(0, end < 0 ? m_outQueue.size() : end + CrLf.size());
         writeLine(line);
     });
+    if (m_outQueue.isEmpty())
+        m_tmrSend->stop();
 }
 
 // ---- login ----
@@ -501,7 +510,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     switch (l.Number) {
     case 1:
         LogedIn = true;
-        m_tmrSend->start();
+        armSend();
         emit LoginOK();
         break;
     case 5:

@@ -156,6 +156,7 @@ private:
 
     void tmrDataPop_Timer();
     void armDataPop();
+    void armSend();
     void tmrSend_Timer();
     void tmrLogin_Timer();
     void tmrNickChangeEnforce_Timer();

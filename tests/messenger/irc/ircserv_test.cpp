@@ -118,7 +118,8 @@ TEST_F(IRCServScripted, LogsInWithNickThenUserThenPassAndOnlyOnWelcome) {
     server.reply(1, QStringLiteral("me"), QStringLiteral(":Welcome"));
     ASSERT_TRUE(rec.waitFor(QStringLiteral("LoginOK")));
     EXPECT_TRUE(irc.LogedIn);
-    EXPECT_TRUE(irc.isTimerActive(Timer::Send));
+    // Nothing was queued before the welcome, so the send tick has nothing to do.
+    EXPECT_FALSE(irc.isTimerActive(Timer::Send));
     EXPECT_FALSE(irc.isTimerActive(Timer::Retry));
 }
 
@@ -174,6 +175,8 @@ TEST_F(IRCServScripted, QueuedLinesGoOutAfterWelcomeAndLaterLinesGoAtOnce) {
                                  QStringLiteral("NOTICE bob :") + Ctcp + "VERSION x" + Ctcp,
                                  "PRIVMSG #a :two"}));
     EXPECT_TRUE(irc.outQueue().isEmpty());
+    // The send tick stops with the last queued line: it would poll an empty queue.
+    EXPECT_FALSE(irc.isTimerActive(Timer::Send));
 }
 
 TEST_F(IRCServScripted, LinesQueuedWhileDisconnectedSurviveUntilTheNextLogin) {
