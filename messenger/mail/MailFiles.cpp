@@ -30,10 +30,20 @@ QStringList MailFiles::encodeBody(const QString& text) {
     QStringList chunks;
     qsizetype at = 0;
     while (at < flat.size()) {
-        qsizetype length = std::min<qsizetype>(ChunkLength, flat.size() - at);
-        // A surrogate pair stays whole: cut before it.
-        if (at + length < flat.size() && flat.at(at + length - 1).isHighSurrogate() && length > 1)
-            --length;
+        // Whole characters only, up to the length and the byte budget.
+        qsizetype length = 0;
+        int bytes = 0;
+        while (at + length < flat.size() && length < ChunkLength) {
+            const char16_t u = flat.at(at + length).unicode();
+            const bool pair = QChar::isHighSurrogate(u) && at + length + 1 < flat.size() &&
+                              flat.at(at + length + 1).isLowSurrogate();
+            const int units = pair ? 2 : 1;
+            const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            if (bytes + size > ChunkBytes || length + units > ChunkLength)
+                break;
+            bytes += size;
+            length += units;
+        }
         QString chunk = flat.mid(at, length);
         if (chunk.endsWith(QLatin1Char(' ')))
             chunk += QLatin1Char('$');

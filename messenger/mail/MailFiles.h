@@ -14,6 +14,10 @@ public:
     static QString endMark() { return QStringLiteral("-- EOF --"); }
     // Characters of one body chunk (a chunk ending in a blank gets one "$" more).
     static constexpr int ChunkLength = 200;
+    // UTF-8 bytes of one chunk at most: with the request words and the relaying prefix a chunk
+    // line must fit IRC's 512 bytes. Plain ASCII never reaches it; Greek text takes 150
+    // characters a chunk instead of 200 (the receiver joins the chunks as they come).
+    static constexpr int ChunkBytes = 300;
 
     // A mail number as its name writes it: upper-case hexadecimal, no leading zeros (31 -> "1F").
     static QString hexNumber(qint32 number);
@@ -25,7 +29,8 @@ public:
     static bool isReceivedName(const QString& name);
 
     // The body text as chunks: every line break (CR LF, LF, CR, U+2028, U+2029) becomes "[#n]",
-    // the whole is cut into chunks of ChunkLength characters (never inside a character), and a
+    // the whole is cut into chunks of ChunkLength characters or ChunkBytes UTF-8 bytes, whichever
+    // is reached first (never inside a character), and a
     // chunk ending in a blank gets "$". An empty body gives no chunk.
     static QStringList encodeBody(const QString& text);
     // A received body line as it is stored: blanks at both ends removed, then one trailing "$".

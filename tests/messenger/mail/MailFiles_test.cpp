@@ -93,6 +93,18 @@ TEST(MailFiles, AChunkNeverEndsInsideACharacter) {
     EXPECT_EQ(MailFiles::decodeBody(chunks), body);
 }
 
+TEST(MailFiles, GreekChunksStayWithinTheLineBudget) {
+    // 200 Greek letters are 400 bytes: with the request and the relaying prefix the line would
+    // be cut by the server.
+    const QString greek = QString(400, QChar(0x03B1));
+    const QStringList chunks = MailFiles::encodeBody(greek);
+    ASSERT_EQ(chunks.size(), 3);
+    for (const QString& c : chunks)
+        EXPECT_LE(c.toUtf8().size(), MailFiles::ChunkBytes);
+    EXPECT_EQ(chunks[0].size(), 150);
+    EXPECT_EQ(MailFiles::decodeBody(chunks), greek);
+}
+
 TEST(MailFiles, ReceivedLinesAreStoredTrimmedWithoutTheContinuationMark) {
     struct Case {
         const char* line;
