@@ -89,17 +89,37 @@ void PeerAddressLookup::botAnswered(const QString& text) {
         return;
     }
     const QHostAddress host(address);
-    if (host.isNull()) {
+    if (host.isNull() && !isHostName(address)) {
         dropped(QStringLiteral("IP"),
-                QStringLiteral("the service bot named no IP address for the lookup"));
+                QStringLiteral("the service bot named no address or host name for the lookup"));
         return;
     }
     m_asked.remove(nick.toUpper());
     closeSocket();
     m_tag = nick;
     m_answer.clear();
+    // The time-out covers resolving a host name as well: a name that never resolves ends the
+    // lookup like a silent service.
     m_timeout->start(qMax(1, qRound(AnswerTimeoutMs * m_timerScale)));
-    m_gIPSock->connectToHost(host, m_port);
+    if (host.isNull())
+        m_gIPSock->connectToHost(address, m_port); // resolved without blocking
+    else
+        m_gIPSock->connectToHost(host, m_port);
+}
+
+bool PeerAddressLookup::isHostName(const QString& text) {
+    if (text.isEmpty() || text.size() > MaxHostNameLength)
+        return false;
+    for (const QString& label : text.split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return false;
+        for (const QChar c : label) {
+            if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
+                return false;
+        }
+    }
+    return true;
 }
 
 void PeerAddressLookup::gIPSock_DataArrival() {

@@ -21,8 +21,9 @@ class MessengerContext;
 // our own address as the service sees it and send it to the member as "GIP <address>".
 //
 // Nothing from outside is taken on trust: the bot's answer counts only for a nick that asked us
-// within the last minute, the service's answer only as its first line when that is an IP
-// address, and the socket closes after the answer or after a time-out.
+// within the last minute (the bot may name its service by IP address or by host name), the
+// service's answer only as its first line when that is an IP address, and the socket closes
+// after the answer or after a time-out.
 class PeerAddressLookup : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     static constexpr int AnswerTimeoutMs = 15000;
     // The longest text an IP address can take (IPv6 with an IPv4 tail).
     static constexpr int MaxAddressLength = 45;
+    static constexpr int MaxHostNameLength = 253;
 
     PeerAddressLookup(MessengerContext& context, IRCServ& irc, QObject* parent = nullptr);
     ~PeerAddressLookup() override;
@@ -46,8 +48,9 @@ public:
 
     // "WIP" from `nick`: asks the service bot for the address lookup on his behalf.
     void askFor(const QString& nick);
-    // The bot's "IP" answer (its text: address, a blank, the nick to be answered). An answer for
-    // a nick that did not ask, an address that is "-" or not an IP address, change nothing.
+    // The bot's "IP" answer (its text: address or host name, a blank, the nick to be answered).
+    // An answer for a nick that did not ask, an address that is "-" or neither an IP address nor
+    // a host name, change nothing.
     void botAnswered(const QString& text);
 
     // The nick the open lookup will answer (gIPSock's Tag); empty when none is open.
@@ -57,6 +60,8 @@ public:
 
     // The first line of a lookup service's answer as an IP address, or empty when it is not one.
     static QString addressFromAnswer(const QByteArray& answer);
+    // A DNS host name: dot-separated labels of ASCII letters, digits and inner hyphens.
+    static bool isHostName(const QString& text);
 
 signals:
     // The lookup ended: the answer went to `nick` (address non-empty) or nothing went.

@@ -131,7 +131,8 @@ TEST(PeerAddressLookup, BotAnswersThatCountForNothing) {
         {"asked more than a minute ago", true, PeerAddressLookup::AskWindowMs, "127.0.0.1 bob"},
         {"no address", true, 0, "- bob"},
         {"no nick", true, 0, "127.0.0.1"},
-        {"a host name", true, 0, "lookup.example bob"},
+        {"neither address nor host name", true, 0, "look_up!x bob"},
+        {"a host name with a bad label", true, 0, "-lookup.local bob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +144,39 @@ TEST(PeerAddressLookup, BotAnswersThatCountForNothing) {
         EXPECT_FALSE(rig.lookup.isOpen());
         EXPECT_EQ(rig.queued().size(), c.ask ? 1 : 0);
     }
+}
+
+TEST(PeerAddressLookup, TheBotMayNameTheServiceByHostName) {
+    LookupService service("127.0.0.1\r\n");
+    LookupRig rig(service.server.serverPort());
+    // "localhost" resolves from the hosts file: no name server is asked.
+    EXPECT_EQ(rig.lookUp(QStringLiteral("localhost bob")),
+              QStringList{ctcp("bob", "GIP 127.0.0.1")});
+    EXPECT_EQ(service.connections, 1);
+    EXPECT_FALSE(rig.lookup.isOpen());
+
+    const struct {
+        const char* text;
+        bool name;
+    } names[] = {
+        {"localhost", true},
+        {"lookup.corvane.local", true},
+        {"a-1.b2", true},
+        {"", false},
+        {"a..b", false},
+        {"-a.b", false},
+        {"a-.b", false},
+        {"a b", false},
+        {"a_b", false},
+        {"λ.local", false},
+        {"lookup.local:80", false},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(PeerAddressLookup::isHostName(QString::fromUtf8(n.text)), n.name) << n.text;
+    EXPECT_FALSE(PeerAddressLookup::isHostName(QString(64, QLatin1Char('a'))));
+    // 127 labels "a" make 253 characters; one more label is too long.
+    EXPECT_TRUE(PeerAddressLookup::isHostName(QStringLiteral("a.").repeated(126) + "a"));
+    EXPECT_FALSE(PeerAddressLookup::isHostName(QStringLiteral("a.").repeated(127) + "a"));
 }
 
 TEST(PeerAddressLookup, TheSocketClosesAfterTheAnswerOrATimeOut) {
