@@ -488,6 +488,12 @@ void frmChanChat::hideWindow() {
     hide();
 }
 
+void frmChanChat::restoreWindow() {
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+    update();
+}
+
 void frmChanChat::focusWindow() {
     raise();
     activateWindow();

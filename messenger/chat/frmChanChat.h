@@ -63,6 +63,7 @@ public:
     Q_INVOKABLE void Emotion(const QString& Code) override;
     void showWindow() override;
     void hideWindow() override;
+    void restoreWindow() override;
     void focusWindow() override;
 
     ChanConversation& conversation() { return m_chat; }

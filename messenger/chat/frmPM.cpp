@@ -502,6 +502,12 @@ void frmPM::hideWindow() {
     hide();
 }
 
+void frmPM::restoreWindow() {
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+    update();
+}
+
 void frmPM::minimizeWindow() {
     showMinimized();
 }

@@ -56,8 +56,10 @@ public:
     void noSuchNick(const QString& ServerText) override { m_chat.noSuchNick(ServerText); }
     void showWindow() override;
     void focusWindow() override;
+    void hideWindow() override;
+    void restoreWindow() override;
+    void unNotice() override { m_chat.unNotice(); }
 
-    void unNotice() { m_chat.unNotice(); }
     // Installs one add-on into the column: `HasMore` keeps a hidden spare panel after it.
     void Install(const QString& Plugin, const QString& Name, bool Expand, bool HasMore);
     // Inserts an emoticon code at the caret of the input box (called by name by the picker).
@@ -99,7 +101,6 @@ private:
     void tickOptions(bool noFocus, bool popup, bool timeStamp) override;
     bool RegisterPM() override;
     void UnregisterPM() override;
-    void hideWindow() override;
     void minimizeWindow() override;
     void unloadWindow() override;
     void bringToFront() override;

@@ -43,6 +43,8 @@ public:
     virtual void hideWindow() = 0;
     // Gives the shown window the input focus.
     virtual void focusWindow() = 0;
+    // Shows the window in its normal state (neither minimised nor maximised) and repaints it.
+    virtual void restoreWindow() = 0;
 };
 
 } // namespace telvora

@@ -34,6 +34,12 @@ public:
     virtual void showWindow() = 0;
     // Gives the shown window the input focus.
     virtual void focusWindow() = 0;
+    // Hides the window; it stays in the table and keeps receiving.
+    virtual void hideWindow() = 0;
+    // Shows the window in its normal state (neither minimised nor maximised) and repaints it.
+    virtual void restoreWindow() = 0;
+    // Clears the unread mark; the open-windows lists are rebuilt when there was one.
+    virtual void unNotice() = 0;
 };
 
 } // namespace telvora

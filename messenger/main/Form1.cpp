@@ -31,6 +31,8 @@
 #include "messenger/main/TrafficRouter.h"
 #include "messenger/main/modSysPMHandle.h"
 #include "messenger/core/modBasicIO.h"
+#include "messenger/panels/ChannelsPanel.h"
+#include "messenger/panels/WindowsPanel.h"
 #include "platform/ui/Prompts.h"
 
 namespace telvora {
@@ -44,17 +46,6 @@ double twipsPerPixel(const QWidget* w) {
     const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-QTreeWidget* newListView(const QStringList& headers, QWidget* parent) {
-    auto* view = new QTreeWidget(parent);
-    view->setColumnCount(int(headers.size()));
-    view->setHeaderLabels(headers);
-    view->setRootIsDecorated(false);
-    view->header()->setStretchLastSection(false);
-    view->setColumnWidth(0, 100);
-    view->setColumnWidth(1, 50);
-    return view;
 }
 
 } // namespace
@@ -90,8 +81,26 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::UserNotExist, this, &Form1::IRCServ1_UserNotExist,
             Qt::DirectConnection);
-    connect(m_irc, &IRCServ::YouJoinChannel, this, &Form1::IRCServ1_YouJoinChannel,
+
+    // The channels panel answers the server's channel list and our own joins, parts and join
+    // refusals.
+    ChannelsPanel* channels = m_channelsPanel;
+    connect(m_irc, &IRCServ::ChannelListReply, channels,
+            &ChannelsPanel::IRCServ1_ChannelListReply, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::YouJoinChannel, channels, &ChannelsPanel::IRCServ1_YouJoinChannel,
             Qt::DirectConnection);
+    connect(m_irc, &IRCServ::AlreadyInChannel, channels,
+            &ChannelsPanel::IRCServ1_AlreadyInChannel, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::YouPartChannel, channels, &ChannelsPanel::IRCServ1_YouPartChannel,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::YouAreNotInThisChannel, channels,
+            &ChannelsPanel::IRCServ1_YouAreNotInThisChannel, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::ChannelBanned, channels, &ChannelsPanel::IRCServ1_ChannelBanned,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::ChannelInvitationOnly, channels,
+            &ChannelsPanel::IRCServ1_ChannelInvitationOnly, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::ChannelKeyRequired, channels,
+            &ChannelsPanel::IRCServ1_ChannelKeyRequired, Qt::DirectConnection);
 
     // An unloaded window is gone for good: its connection is not opened again before the
     // window is deleted.
@@ -111,7 +120,7 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildWidgets() {
-    resize(270, 420);
+    resize(270, 386);
 
     m_imgState = new QLabel(this);
     m_label18 = new QLabel(this);
@@ -139,16 +148,33 @@ void Form1::buildWidgets() {
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("Tabs"));
+    // The tab strip's own colours: light tabs, the selected one filled.
+    tabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: rgb(234, 242, 249); color: rgb(102, 131, 230);"
+        " padding: 3px 7px; border: 1px solid rgb(102, 131, 230); }"
+        "QTabBar::tab:selected { background: rgb(102, 131, 230); color: white; }"));
     m_tabs = tabs;
-    m_listView1 = newListView(
-        {QStringLiteral("Window"), QStringLiteral("Type"), QStringLiteral("State")}, tabs);
-    m_listView2 = newListView(
-        {QStringLiteral("Channel"), QStringLiteral("Users"), QStringLiteral("Topic")}, tabs);
-    tabs->addTab(m_listView1, QStringLiteral("Windows"));
-    tabs->addTab(m_listView2, QStringLiteral("Channels"));
-    m_userList1 = new UserList(m_context, tabs);
+
+    m_usersPage = new QWidget(tabs);
+    m_usersPage->setObjectName(QStringLiteral("pic0"));
+    auto* usersLayout = new QVBoxLayout(m_usersPage);
+    usersLayout->setContentsMargins(0, 0, 0, 0);
+    m_userList1 = new UserList(m_context, m_usersPage);
     m_userList1->setObjectName(QStringLiteral("UserList1"));
-    tabs->addTab(m_userList1, QStringLiteral("IRC Users"));
+    usersLayout->addWidget(m_userList1);
+
+    m_windowsPanel = new WindowsPanel(m_context, tabs);
+
+    m_channelsPanel = new ChannelsPanel(m_context, *m_irc, tabs);
+    m_channelsPanel->SysOK = [this] { modSysPMHandle(m_context).SysOK(); };
+    m_channelsPanel->SysErr = [this] { modSysPMHandle(m_context).SysErr(); };
+    m_channelsPanel->clearUsers = [this] { m_userList1->Clear(); };
+
+    tabs->addTab(m_usersPage, QStringLiteral("Users"));
+    tabs->addTab(m_windowsPanel, QStringLiteral("Windows"));
+    tabs->addTab(m_channelsPanel, QStringLiteral("Channels"));
+    tabs->setCurrentIndex(UsersPage);
+    connect(tabs, &QTabWidget::tabBarClicked, this, &Form1::lblBtn_Click);
 
     m_label9 = new QLabel(Form1Logic::initialMailStatus(), this);
     m_label9->setTextFormat(Qt::PlainText);
@@ -164,12 +190,43 @@ void Form1::buildWidgets() {
     statusRow->addWidget(m_label8, 1);
     setConnectionImage(Form1Logic::ImageDisconnected);
 
+    auto* picture1 = new QWidget(this);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    buildActionArea(picture1);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(stateRow);
     layout->addWidget(tabs, 1);
     layout->addWidget(m_label9);
     layout->addWidget(m_label20);
+    layout->addWidget(picture1);
     layout->addLayout(statusRow);
+    resize(width(), twipsToPixelsY(CompactHeight));
+}
+
+void Form1::buildActionArea(QWidget* area) {
+    const auto link = [area, this](const QString& text, const char* name) {
+        auto* label = new QLabel(text, area);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setCursor(Qt::PointingHandCursor);
+        label->setStyleSheet(QStringLiteral("color: rgb(102, 131, 230);"));
+        label->installEventFilter(this);
+        return label;
+    };
+    m_label13 = link(QStringLiteral("More..."), "Label13");
+    m_label12 = link(QStringLiteral("Send one or more files to a user on the network"), "Label12");
+    m_label12->setWordWrap(true);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_label13, 0, Qt::AlignRight);
+    layout->addWidget(m_label12);
+}
+
+int Form1::twipsToPixelsY(int twips) const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return qRound(twips / (1440.0 / (dpi > 0 ? dpi : 96.0)));
 }
 
 void Form1::Form_Load() {
@@ -193,10 +250,10 @@ void Form1::Form_Load() {
 
 void Form1::layOutLists() {
     const int margin = qRound(240 / twipsPerPixel(this));
-    const int width =
-        m_listView1->width() - m_listView1->columnWidth(0) - m_listView1->columnWidth(1) - margin;
-    m_listView1->setColumnWidth(2, width);
-    m_listView2->setColumnWidth(2, width);
+    QTreeWidget& list = ListView1();
+    const int width = list.width() - list.columnWidth(0) - list.columnWidth(1) - margin;
+    list.setColumnWidth(2, width);
+    ListView2().setColumnWidth(2, width);
 }
 
 void Form1::placeAtBottomRight() {
@@ -279,25 +336,64 @@ void Form1::SendPM(const QString& target, const QString& text, bool ctcp) {
 }
 
 void Form1::CreateChannelList(const QString& channels) {
-    TrapScope trap(m_context.errorTrap(), QStringLiteral("CreateChannelList"));
-    SettingsStore& settings = m_context.settings();
-    for (const QString& channel : channels.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        trap.step([&] {
-            const QString key =
-                settings.ReadSetting(QStringLiteral("ChanKeys"), channel, QString());
-            m_irc->SendIRC(QStringLiteral("JOIN ") + channel +
-                           (key.isEmpty() ? QString() : QLatin1Char(' ') + key));
-        });
-    }
-    trap.step([&] {
-        if (!settings.WriteSetting(SettingsSection, QStringLiteral("ChanList"), channels))
-            throw MessengerError(75, QStringLiteral("Cannot store the channel list"));
-    });
+    m_channelsPanel->CreateChannelList(channels);
+    // Lines sent before the login wait in the control's queue and go out with it.
+    m_joinsQueued = !m_irc->LogedIn;
 }
 
 void Form1::RefreshWindows() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("RefreshWindows"));
+    trap.step([&] { m_windowsPanel->RefreshWindows(); });
     trap.step([&] { refreshWindowBar(); });
+}
+
+QWidget* Form1::pic(int index) const {
+    return m_tabs->widget(index);
+}
+
+QTreeWidget& Form1::ListView1() const {
+    return m_windowsPanel->ListView1();
+}
+
+QTreeWidget& Form1::ListView2() const {
+    return m_channelsPanel->ListView2();
+}
+
+void Form1::lblBtn_Click(int Index) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("lblBtn_Click"));
+    trap.step([&] {
+        if (Index >= 0 && Index < m_tabs->count())
+            m_tabs->setCurrentIndex(Index);
+    });
+    trap.step([&] {
+        if (Index == ChannelsPage)
+            m_irc->SendIRC(QStringLiteral("LIST"));
+        else if (Index == MessagesPage)
+            MessengerServices::run(m_context.services().RefreshMailList);
+    });
+}
+
+void Form1::Label13_Click() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Label13_Click"));
+    const int oldHeight = height();
+    trap.step([&] {
+        const bool extend = m_label13->text() == QLatin1String("More...");
+        m_label13->setText(extend ? QStringLiteral("...Less") : QStringLiteral("More..."));
+        resize(width(), twipsToPixelsY(extend ? ExtendedHeight : CompactHeight));
+    });
+    // The bottom edge stays where it was, whatever height the window actually got.
+    trap.step([&] { move(x(), y() - (height() - oldHeight)); });
+}
+
+void Form1::Label12_Click() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Label12_Click"));
+    trap.step([&] {
+        MessengerServices::run(m_context.services().SendFile, QString(), QString(), false, false);
+    });
+}
+
+QString Form1::label13Text() const {
+    return m_label13->text();
 }
 
 void Form1::refreshWindowBar() {
@@ -338,6 +434,14 @@ void Form1::IRCServ1_LoginOK() {
     trap.step([&] { m_tmrWHOUpdate.start(); });
     trap.step([&] { setConnectionImage(Form1Logic::ImageLoggedIn); });
     trap.step([&] { m_tmMailRefresh.start(); });
+    // After a reconnect the server knows none of our channels: join the saved ones again,
+    // unless the joins of the last list still wait in the queue for this very login.
+    trap.step([&] {
+        if (!m_joinsQueued)
+            CreateChannelList(m_context.settings().ReadSetting(
+                SettingsSection, QStringLiteral("ChanList"), QStringLiteral("#lindevar")));
+        m_joinsQueued = false;
+    });
     trap.step([&] { m_label8->setText(Form1Logic::runningStatus()); });
 }
 
@@ -347,6 +451,7 @@ void Form1::IRCServ1_SocketDisconnect() {
     trap.step([&] { setConnectionImage(Form1Logic::ImageDisconnected); });
     trap.step([&] { m_tmrSysChanJoin.stop(); });
     trap.step([&] { m_tmMailRefresh.stop(); });
+    trap.step([&] { m_channelsPanel->connectionLost(); });
     trap.step([&] { m_label8->setText(Form1Logic::disconnectedStatus()); });
 }
 
@@ -367,14 +472,6 @@ void Form1::IRCServ1_GlobalUsers(const QString& Text) {
 void Form1::IRCServ1_MOTDReceived(const QString& Text) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_MOTDReceived"));
     trap.step([&] { MessengerServices::run(m_context.services().DisplayMOTD, Text); });
-}
-
-void Form1::IRCServ1_YouJoinChannel(const QString& Channel) {
-    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouJoinChannel"));
-    trap.step([&] {
-        if (Channel.compare(m_context.globals().SysChannel, Qt::CaseInsensitive) == 0)
-            modSysPMHandle(m_context).SysOK();
-    });
 }
 
 void Form1::IRCServ1_UserNotExist(const QString& Nickname) {
@@ -438,6 +535,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == m_label9) {
             Label9_Click();
+            return true;
+        }
+        if (watched == m_label13) {
+            Label13_Click();
+            return true;
+        }
+        if (watched == m_label12) {
+            Label12_Click();
             return true;
         }
         if (watched == m_imgState || watched == m_label18) {
@@ -517,6 +622,12 @@ void Form1::applyTimerIntervals() {
     m_tmrSysChanJoin.setInterval(scaled(SysChanJoinInterval));
     m_tmrWHOUpdate.setInterval(scaled(WHOUpdateInterval));
     m_tmMailRefresh.setInterval(scaled(m_mailCheckPeriod));
+    if (m_channelsPanel) {
+        m_channelsPanel->tmrRefreshUsers().setInterval(
+            scaled(ChannelsPanel::RefreshUsersInterval));
+        m_channelsPanel->tmrDisplayKeyChans().setInterval(
+            scaled(ChannelsPanel::DisplayKeyChansInterval));
+    }
 }
 
 void Form1::setMailCheckPeriod(int milliseconds) {

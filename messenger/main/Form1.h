@@ -16,7 +16,9 @@ namespace telvora {
 class IRCServ;
 class MessengerContext;
 class TrafficRouter;
+class ChannelsPanel;
 class UserList;
+class WindowsPanel;
 
 // The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
 // its state: the status line with its connection image, the service bot's presence, the global
@@ -29,6 +31,11 @@ public:
     static constexpr int SysChanJoinInterval = 30000;
     static constexpr int WHOUpdateInterval = 60000;
     static constexpr int MailRefreshInterval = 60000;
+    // The window's two heights in twips: compact, and extended to show every action link.
+    static constexpr int CompactHeight = 5790;
+    static constexpr int ExtendedHeight = 6675;
+    // The panel pages under the tab strip, in tab order.
+    enum Page { UsersPage = 0, WindowsPage = 1, ChannelsPage = 2, MessagesPage = 3 };
 
     explicit Form1(MessengerContext& context, QWidget* parent = nullptr);
     ~Form1() override;
@@ -45,7 +52,8 @@ public:
     void SendPM(const QString& target, const QString& text, bool ctcp);
     // Joins the wanted channels ("#a|#b|") with their keys and keeps the list.
     void CreateChannelList(const QString& channels);
-    // Rebuilds the lists of open windows (the window bar's rows) after a window table changed.
+    // Rebuilds the open-windows list and the window bar after a window table or a window's
+    // unread state changed.
     void RefreshWindows();
 
     IRCServ& IRCServ1() const { return *m_irc; }
@@ -73,10 +81,15 @@ public:
     // The state menu and its entries; element 0 exists from the start.
     QMenu& popState() const { return *m_popState; }
     const QList<QAction*>& popStat() const { return m_popStat; }
-    QTreeWidget& ListView1() const { return *m_listView1; }
-    // The panel pages; each panel's part adds its own page.
+    // The tab strip over the panel pages ("Users", "Windows", "Channels", "Messages"); the mail
+    // panel adds the last page itself.
     QTabWidget& tabs() const { return *m_tabs; }
-    QTreeWidget& ListView2() const { return *m_listView2; }
+    // A panel page by its tab index (the "Users" page holds the users panel's lists), or null.
+    QWidget* pic(int index) const;
+    WindowsPanel& windowsPanel() const { return *m_windowsPanel; }
+    ChannelsPanel& channelsPanel() const { return *m_channelsPanel; }
+    QTreeWidget& ListView1() const;
+    QTreeWidget& ListView2() const;
     // The "IRC Users" list: the users of every joined channel, kept by the traffic handlers.
     UserList* UserList1() const { return m_userList1; }
 
@@ -98,11 +111,16 @@ public:
     void IRCServ1_GlobalUsers(const QString& Text);
     void IRCServ1_MOTDReceived(const QString& Text);
     void IRCServ1_UserNotExist(const QString& Nickname);
-    // Our own join confirmed: the system channel's starts the first mail check.
-    void IRCServ1_YouJoinChannel(const QString& Channel);
     void tmrSysChanJoin_Timer();
     void tmrWHOUpdate_Timer();
     void Label9_Click();
+    // A tab of the strip was clicked (also when it is selected already).
+    void lblBtn_Click(int Index);
+    // "More..." / "...Less": grows or shrinks the window, keeping its bottom edge.
+    void Label13_Click();
+    // "Send one or more files to a user on the network".
+    void Label12_Click();
+    QString label13Text() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +137,8 @@ private:
     void layOutLists();
     void placeAtBottomRight();
     void applyTimerIntervals();
+    void buildActionArea(QWidget* area);
+    int twipsToPixelsY(int twips) const;
 
     MessengerContext& m_context;
     IRCServ* m_irc;
@@ -135,8 +155,13 @@ private:
     QMenu* m_popState = nullptr;
     QList<QAction*> m_popStat;
     QTabWidget* m_tabs = nullptr;
-    QTreeWidget* m_listView1 = nullptr;
-    QTreeWidget* m_listView2 = nullptr;
+    QWidget* m_usersPage = nullptr;
+    WindowsPanel* m_windowsPanel = nullptr;
+    ChannelsPanel* m_channelsPanel = nullptr;
+    // The joins of the last channel list wait in the IRC control's queue for the next login.
+    bool m_joinsQueued = false;
+    QLabel* m_label13 = nullptr;
+    QLabel* m_label12 = nullptr;
     UserList* m_userList1 = nullptr;
 
     QTimer m_tmrSysChanJoin;

@@ -112,7 +112,8 @@ PromptReply showReal(const PromptRequest& r)
     }
     case PromptKind::Input: {
         bool ok = false;
-        const QString t = QInputDialog::getText(r.parent, r.title, r.text, QLineEdit::Normal,
+        const QString t = QInputDialog::getText(r.parent, r.title, r.text,
+                                                r.secret ? QLineEdit::Password : QLineEdit::Normal,
                                                 r.defaultText, &ok);
         reply.answer = ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
         reply.text = ok ? t : QString();

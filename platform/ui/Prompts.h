@@ -24,6 +24,7 @@ struct PromptRequest {
     QString title;
     QString text;
     QString defaultText;   // input box default, or the suggested file name
+    bool secret = false;   // input box: the text is shown as dots (keys, passwords)
     QString filter;        // file dialogs: "Packages (*.pkg *.pgg);;All files (*)"
     // Message boxes: the button that Enter presses, when not the first one.
     std::optional<PromptAnswer> defaultAnswer;

@@ -53,6 +53,25 @@ void FakePMWindow::focusWindow() {
     calls << QStringLiteral("focus");
 }
 
+void FakePMWindow::hideWindow() {
+    calls << QStringLiteral("hide");
+    visible = false;
+}
+
+void FakePMWindow::restoreWindow() {
+    calls << QStringLiteral("restore");
+    visible = true;
+}
+
+void FakePMWindow::unNotice() {
+    calls << QStringLiteral("unNotice");
+    if (!changed)
+        return;
+    changed = false;
+    if (table)
+        table->requestRefresh();
+}
+
 FakePMWindowMaker::FakePMWindowMaker(telvora::modWinManager& table) {
     table.setWindowFactory([this, &table]() -> telvora::PMWindow* {
         made.push_back(std::make_unique<FakePMWindow>(&table));

@@ -18,7 +18,7 @@ namespace testsupport {
 
 // A private chat window without widgets: registers in its table on Start like the real window
 // and records every call it gets ("Start:nick", "PMArrived:text|cmd", "Rename:nick",
-// "UserQuit", "UserEnter", "NoSuchNick:text", "show", "focus").
+// "UserQuit", "UserEnter", "NoSuchNick:text", "show", "focus", "hide", "restore", "unNotice").
 class FakePMWindow : public telvora::PMWindow {
 public:
     explicit FakePMWindow(telvora::modWinManager* table = nullptr, QString nick = {});
@@ -35,6 +35,10 @@ public:
     void noSuchNick(const QString& ServerText) override;
     void showWindow() override;
     void focusWindow() override;
+    void hideWindow() override;
+    void restoreWindow() override;
+    // Clears the unread mark and asks its table for a rebuild, like the real window.
+    void unNotice() override;
 
     telvora::modWinManager* table;
     QString nick;
@@ -57,7 +61,7 @@ public:
 // A channel window without widgets, registered by the test (or by Start when it has a table).
 // Records the routing calls it gets ("Start:#chan", "PMArrived:nick|text|cmd", "UserJoin:nick",
 // "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "Remove",
-// "Install:progid|name|expand", "Emotion:code", "show", "hide", "focus").
+// "Install:progid|name|expand", "Emotion:code", "show", "hide", "focus", "restore").
 class FakeChanWindow : public telvora::ChanWindow {
 public:
     explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {},
@@ -83,11 +87,22 @@ public:
         calls << QStringLiteral("Install:%1|%2|%3").arg(ProgID, Name).arg(int(Expand));
     }
     void Emotion(const QString& Code) override { calls << QStringLiteral("Emotion:") + Code; }
-    void showWindow() override { calls << QStringLiteral("show"); }
-    void hideWindow() override { calls << QStringLiteral("hide"); }
+    void showWindow() override {
+        calls << QStringLiteral("show");
+        visible = true;
+    }
+    void hideWindow() override {
+        calls << QStringLiteral("hide");
+        visible = false;
+    }
     void focusWindow() override { calls << QStringLiteral("focus"); }
+    void restoreWindow() override {
+        calls << QStringLiteral("restore");
+        visible = true;
+    }
 
     QString channel;
+    bool visible = false;
     bool changed = false;
     QString lastRcv;
     telvora::modChanWinManager* table;

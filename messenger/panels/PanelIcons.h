@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace telvora {
+
+// The small pictures of the main window's lists, drawn rather than shipped, numbered as the
+// lists use them: 1 private chat, 2 private chat whose partner quit, 3 private chat with unread
+// text, 4 channel window, 5 channel window with unread text, 6 channel, 7 channel with a stored
+// key. Any other number gives an empty picture.
+class PanelIcons {
+public:
+    static constexpr int ChatIcon = 1;
+    static constexpr int ChatQuitIcon = 2;
+    static constexpr int ChatUnreadIcon = 3;
+    static constexpr int ChannelWindowIcon = 4;
+    static constexpr int ChannelUnreadIcon = 5;
+    static constexpr int ChannelIcon = 6;
+    static constexpr int KeyedChannelIcon = 7;
+
+    static QPixmap icon(int index);
+};
+
+} // namespace telvora
