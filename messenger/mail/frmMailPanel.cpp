@@ -74,8 +74,8 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     m_list->setUniformRowHeights(true);
     m_list->setColumnWidth(0, 24);
     m_list->setColumnWidth(1, 80);
-    m_list->setColumnWidth(2, 110);
-    m_list->setColumnWidth(3, 110);
+    m_list->setColumnWidth(2, 130);
+    m_list->setColumnWidth(3, 130);
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { ListView3_DblClick(); });
 
