@@ -42,7 +42,7 @@ frmAnnouncements::frmAnnouncements(MessengerContext& context, QWidget* parent)
     m_list->setUniformRowHeights(true);
     m_list->setIconSize(QSize(16, 16));
     m_list->setColumnWidth(From, 110);
-    m_list->setColumnWidth(Date, 130);
+    m_list->setColumnWidth(Date, 145);
     m_list->setColumnWidth(Expires, 80);
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this,
