@@ -4,6 +4,8 @@
 #include "host/devforms/frmPing.h"
 #include "host/devforms/frmTracert.h"
 #include "host/devforms/frmUser.h"
+#include "host/devforms/frmWNETStatus.h"
+#include "host/core/EchoService.h"
 #include "platform/net/IcmpEcho.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/Wait.h"
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace ardovan;
 
@@ -148,4 +151,74 @@ TEST_F(DevForms, PingWindowIsASketch) {
     w->address()->setText(QStringLiteral("127.0.0.1"));
     w->pingButton()->click();
     EXPECT_TRUE(w->status()->text().isEmpty());
+}
+
+TEST_F(DevForms, AccessPointStatusPingsEveryTableEntryOnce) {
+    if (!platform::net::IcmpEcho::canOpen())
+        GTEST_SKIP() << "no ICMP socket can be opened here (neither datagram nor raw)";
+    QFile table(dir.filePath(QStringLiteral("accesspoints.lst")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("; test table\r\nHarbour-01|Old Harbour|127.0.1.1|M. Aresti\r\n"
+                "Nowhere-02|Nowhere|not-an-address|Nobody\r\n");
+    table.close();
+    IcmpEchoService echo;
+    auto* w = keep(new frmWNETStatus(echo, dir.path()));
+    EXPECT_EQ(w->windowTitle(),
+              QStringLiteral("Interconnected Wireless Access Points in Lindevar"));
+    EXPECT_EQ(w->Label1()->text(), QStringLiteral("AP's found:"));
+    QTreeWidget* list = w->ListView1();
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_EQ(list->columnCount(), 5);
+    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("Up & linked?"));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QStringList first = {list->topLevelItem(0)->text(0), list->topLevelItem(0)->text(1),
+                               list->topLevelItem(0)->text(2), list->topLevelItem(0)->text(3),
+                               list->topLevelItem(0)->text(4)};
+    EXPECT_EQ(first, QStringList({"Harbour-01", "Old Harbour", "", "True", "M. Aresti"}));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("False"));
+
+    // Without a table the list is empty.
+    QTemporaryDir empty;
+    auto* none = new frmWNETStatus(echo, empty.path());
+    EXPECT_EQ(none->ListView1()->topLevelItemCount(), 0);
+    delete none;
+}
+
+TEST_F(DevForms, Screenshot) {
+    const QString shots = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    QFile values(dir.filePath(QStringLiteral("Values.xml")));
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly));
+    values.write("<Values><FirstName>Maria</FirstName><LastName>Aresti</LastName>"
+                 "<Street>Pier 3</Street><City>Lindevar</City><State>LV</State>"
+                 "<Zip>4711</Zip></Values>");
+    values.close();
+    auto grab = [&](QWidget* w, const char* name) {
+        w->show();
+        QTest::qWait(100);
+        EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/") + QLatin1String(name)));
+        delete w;
+    };
+    grab(new Form1(dir.path()), "devforms-values.png");
+    auto* user = new frmUser;
+    user->Text1()->setText(QStringLiteral("root"));
+    user->Command1_Click();
+    grab(user, "devforms-user.png");
+    auto* lookUp = new arLookUp;
+    lookUp->Text1()->setText(QStringLiteral("vm"));
+    lookUp->Text2()->setText(QStringLiteral("127.0.0.1"));
+    grab(lookUp, "devforms-lookup.png");
+    grab(new frmPing, "devforms-ping.png");
+    if (platform::net::IcmpEcho::canOpen()) {
+        auto* trace = new frmTracert({"127.0.0.5", "127.0.0.1", "localhost"});
+        QSignalSpy finished(trace, &frmTracert::traceFinished);
+        trace->Command1()->click();
+        EXPECT_TRUE(finished.wait(5000));
+        grab(trace, "devforms-trace.png");
+        QFile::copy(QStringLiteral(ARDOVAN_SOURCE_DIR "/resources/accesspoints.lst"),
+                    dir.filePath(QStringLiteral("accesspoints.lst")));
+        IcmpEchoService echo;
+        grab(new frmWNETStatus(echo, dir.path()), "devforms-access-points.png");
+    }
 }
