@@ -14,6 +14,7 @@
 #include "messenger/mail/AnnouncementRecord.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "servicebot/AnnouncementBoard.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHome.h"
 
@@ -78,6 +79,26 @@ TEST(AnnouncementRecord, ThePostingTimeReadsTheSameUnderEveryLocale) {
         EXPECT_EQ(AnnouncementRecord::postedText(t), "03/11/2026_21:05:09");
     }
     QLocale::setDefault(before);
+}
+
+TEST(AnnouncementRecord, TheServiceBotsRecordsReadWhole) {
+    // The stand-in bot's record, read on a desktop with another locale.
+    servicebot::BotClock clock;
+    const QDateTime posted(QDate(2026, 3, 1), QTime(9, 5, 7), Qt::UTC);
+    clock.setSource([posted] { return posted; });
+    servicebot::AnnouncementBoard board(QString(), clock);
+    board.handle("Bob[DND]", "POST 24 3 Hello[#n]world");
+    const QByteArray reply = board.handle("carol", "HAS 0");
+    ASSERT_TRUE(reply.startsWith("ANN ANN "));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Greek));
+    const auto r = AnnouncementRecord::parse(QString::fromUtf8(reply.mid(8)));
+    QLocale::setDefault(before);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id, 1);
+    EXPECT_EQ(r->poster, "Bob");
+    EXPECT_EQ(r->posted, posted.toLocalTime());
+    EXPECT_EQ(r->message(), "Hello\r\nworld");
 }
 
 TEST(AnnouncementRecord, HoursCountHourBoundaries) {
