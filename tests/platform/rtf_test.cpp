@@ -293,4 +293,11 @@ TEST(RtfWriter, EscapesTextSoItCannotFormRtf) {
               QStringLiteral("\\'e1\\u233?"));
     EXPECT_EQ(RtfWriter::escapeText(QString::fromUtf8("\xf0\x9f\x98\x80")),
               QStringLiteral("\\u-10179?\\u-8704?"));
+    // A control character read from "\'15" is written the same way: raw, a reader drops it.
+    EXPECT_EQ(RtfWriter::escapeText(QStringLiteral("a\x15\tb")), QStringLiteral("a\\'15\\'09b"));
+    QTextDocument d;
+    RtfReader reader(&d);
+    ASSERT_TRUE(reader.read(QStringLiteral("{\\rtf1 x") + RtfWriter::escapeText(QStringLiteral("\x15y")) +
+                            QStringLiteral("}")));
+    EXPECT_EQ(d.toPlainText(), QStringLiteral("x\x15y"));
 }
