@@ -23,7 +23,7 @@ install(TARGETS ardovan_platform telvora
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # What the host copies into a fresh program folder, laid out as in the folder itself.
-install(FILES resources/plugin.lst resources/defaults.ini
+install(FILES resources/plugin.lst resources/defaults.ini resources/accesspoints.lst
     DESTINATION ${ARDOVAN_INSTALL_DATADIR}/seed)
 install(DIRECTORY resources/Sounds/ DESTINATION ${ARDOVAN_INSTALL_DATADIR}/seed/Resources/Sounds)
 

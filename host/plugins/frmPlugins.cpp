@@ -68,10 +68,12 @@ frmPlugins::frmPlugins(PluginTable& table, PluginHostLinks links, QWidget* paren
         {QString(), QStringLiteral("Plugin name"), QStringLiteral("Version")});
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The state icon and the version as wide as they need; the name takes what they leave of the
+    // list, at every size of the window and every refill.
     ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->setColumnWidth(StateColumn, 24);
-    ListView1->setColumnWidth(VersionColumn, 70);
+    ListView1->header()->setSectionResizeMode(StateColumn, QHeaderView::ResizeToContents);
+    ListView1->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    ListView1->header()->setSectionResizeMode(VersionColumn, QHeaderView::ResizeToContents);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setEnabled(false);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -235,17 +237,6 @@ void frmPlugins::closeEvent(QCloseEvent* event) {
     }
     // Not QDialog's handler: it would route through reject(), which closes again.
     event->accept();
-}
-
-void frmPlugins::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    Form_Resize();
-}
-
-void frmPlugins::Form_Resize() {
-    const int rest = ListView1->viewport()->width() - ListView1->columnWidth(StateColumn) -
-                     ListView1->columnWidth(VersionColumn) - 4;
-    ListView1->setColumnWidth(NameColumn, qMax(40, rest));
 }
 
 PackageInstaller::Result frmPlugins::Install(const QString& packageFilename, bool silent) {

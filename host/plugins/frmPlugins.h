@@ -51,11 +51,9 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int selectedIndex() const;
-    void Form_Resize();
 
     PluginTable& m_table;
     PluginHostLinks m_links;

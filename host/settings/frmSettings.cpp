@@ -261,6 +261,12 @@ void frmSettings::Display(platform::Hub* MsgDB) {
     if (m_msgDB)
         m_msgDB->broadcast(hub::HubSettingsRequest, hub::HubAddressSettings, hub::HubAddressAll,
                            QStringLiteral("Settings"));
+    // As large as the largest page asks (every tab caption of a page with tabs shows), on the
+    // screen.
+    QSize size = this->size().expandedTo(sizeHint());
+    if (const QScreen* screen = QApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();

@@ -1,7 +1,7 @@
 #include "host/tools/frmConverters.h"
 
 #include "host/tools/ChannelConverter.h"
-#include "host/tools/ToolCaption.h"
+#include "host/core/ToolCaption.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "host/tools/frmIPTable.h"
 
-#include "host/tools/ToolCaption.h"
+#include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "host/tools/frmNetstat.h"
 
-#include "host/tools/ToolCaption.h"
+#include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "host/tools/frmPinger.h"
 
 #include "host/core/EchoService.h"
-#include "host/tools/ToolCaption.h"
+#include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
 #include "platform/ui/Prompts.h"
 

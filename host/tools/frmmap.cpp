@@ -1,7 +1,7 @@
 #include "host/tools/frmmap.h"
 
 #include "host/core/HostServices.h"
-#include "host/tools/ToolCaption.h"
+#include "host/core/ToolCaption.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -16,11 +16,30 @@ constexpr int HeaderLines = 7;
 
 QStringList headLines(const QString& path, int count) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // One read of the file's head is enough for any header a mail has (a longer one is read
+    // on): a listing of thousands of mails must not pay for buffering or reading bodies.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw MessengerError(53, QStringLiteral("File not found"));
+    constexpr qint64 Block = 2048;
     QByteArray bytes;
-    for (int i = 0; i < count && !file.atEnd(); ++i)
-        bytes += file.readLine();
+    qsizetype end = 0;
+    for (int found = 0;;) {
+        const QByteArray block = file.read(Block);
+        if (block.isEmpty())
+            break;
+        bytes += block;
+        while (found < count) {
+            const qsizetype lf = bytes.indexOf('\n', end);
+            if (lf < 0)
+                break;
+            end = lf + 1;
+            ++found;
+        }
+        if (found == count) {
+            bytes.truncate(end);
+            break;
+        }
+    }
     return TextCodec::splitLines(TextCodec::decode(bytes));
 }
 

@@ -74,8 +74,8 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     m_list->setUniformRowHeights(true);
     m_list->setColumnWidth(0, 24);
     m_list->setColumnWidth(1, 80);
-    m_list->setColumnWidth(2, 110);
-    m_list->setColumnWidth(3, 110);
+    m_list->setColumnWidth(2, 130);
+    m_list->setColumnWidth(3, 130);
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { ListView3_DblClick(); });
 
@@ -118,6 +118,14 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     showTransferState();
 }
 
+QIcon frmMailPanel::listIcon(int number) {
+    // Drawn once for the page: a listing shares them over all its rows.
+    auto found = m_icons.find(number);
+    if (found == m_icons.end())
+        found = m_icons.insert(number, QIcon(MailIcons::listIcon(number)));
+    return *found;
+}
+
 QString frmMailPanel::mailFolder() const {
     return m_context.path(QStringLiteral("Mail"));
 }
@@ -154,11 +162,12 @@ void frmMailPanel::RefreshMailList() {
     QString lastFile;
     QList<QTreeWidgetItem*> items;
     items.reserve(names.size());
+    const QString folder = mailFolder() + QLatin1Char('/');
     for (const QString& name : names) {
         if (trap.aborted())
             break;
         trap.step([&] {
-            const QString path = mailFolder() + QLatin1Char('/') + name;
+            const QString path = folder + name;
             lastFile = name;
             const MailListing::Row row = incoming ? MailListing::readReceived(path, name)
                                                   : MailListing::readOutgoing(path, name);
@@ -175,7 +184,7 @@ void frmMailPanel::RefreshMailList() {
             }
             auto* item =
                 new QTreeWidgetItem({QString(), row.from, row.received, row.sent, row.subject});
-            item->setIcon(0, MailIcons::listIcon(row.icon));
+            item->setIcon(0, listIcon(row.icon));
             item->setData(0, Qt::UserRole, row.key);
             item->setData(0, Qt::UserRole + 1, row.icon);
             items << item;

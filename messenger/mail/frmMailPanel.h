@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QWidget>
 
@@ -57,6 +59,7 @@ protected:
 
 private:
     void showTransferState();
+    QIcon listIcon(int number);
     QString mailFolder() const;
 
     MessengerContext& m_context;
@@ -71,6 +74,7 @@ private:
     QLabel* m_label11;
     QLabel* m_label15;
     int m_lastUnread = 0;
+    QHash<int, QIcon> m_icons;
 };
 
 } // namespace telvora

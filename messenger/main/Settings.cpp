@@ -1,5 +1,6 @@
 #include "messenger/main/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -126,6 +127,12 @@ Settings::~Settings() = default;
 QStringList Settings::packageSizes() {
     return {QStringLiteral("512"), QStringLiteral("1024"), QStringLiteral("2048"),
             QStringLiteral("4096"), QStringLiteral("8192")};
+}
+
+QSize Settings::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    hint.setWidth(std::max(hint.width(), m_tabStrip->sizeHint().width()));
+    return hint;
 }
 
 void Settings::buildUi() {

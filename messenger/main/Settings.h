@@ -58,6 +58,9 @@ public:
     static QStringList packageSizes();
 
     QTabBar* TabStrip1() const { return m_tabStrip; }
+
+    // Wide enough for every tab caption: the host sizes its window by it.
+    QSize sizeHint() const override;
     QWidget* pic(int index) const { return m_pic.at(std::size_t(index)); }
     // The pane on show.
     int visiblePane() const;

@@ -85,14 +85,22 @@ struct Socket {
     bool raw = false;
 };
 
-Socket openSocket() {
+Socket openSocket(int ttl = 0) {
+    Socket s;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd >= 0)
-        return {fd, false};
-    fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd >= 0)
-        return {fd, true};
-    return {};
+    if (fd >= 0) {
+        s = {fd, false};
+    } else {
+        fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd < 0)
+            return {};
+        s = {fd, true};
+    }
+    if (ttl > 0 && ::setsockopt(s.fd, IPPROTO_IP, IP_TTL, &ttl, sizeof(ttl)) != 0) {
+        ::close(s.fd);
+        return {};
+    }
+    return s;
 }
 
 bool sendRequest(const Socket& s, quint32 target, quint16 id, quint16 seq,
@@ -244,8 +252,16 @@ qint32 IcmpEcho::matchReply(const QByteArray& packet, bool withIpHeader, quint32
     return NotOurs;
 }
 
+bool IcmpEcho::canOpen() {
+    const Socket s = openSocket();
+    if (s.fd < 0)
+        return false;
+    ::close(s.fd);
+    return true;
+}
+
 qint32 IcmpEcho::send(const QString& address, const QByteArray& payload, int timeoutMs,
-                      EchoReply* out) {
+                      EchoReply* out, int ttl) {
     EchoReply scratch;
     EchoReply& reply = out ? *out : scratch;
     reply = EchoReply{};
@@ -254,7 +270,7 @@ qint32 IcmpEcho::send(const QString& address, const QByteArray& payload, int tim
         reply.status = EchoBadAddress;
         return EchoBadAddress;
     }
-    const Socket s = openSocket();
+    const Socket s = openSocket(ttl);
     if (s.fd < 0) {
         reply.status = EchoGeneralFailure;
         return EchoGeneralFailure;
@@ -292,7 +308,7 @@ qint32 IcmpEcho::send(const QString& address, const QByteArray& payload, int tim
     return status;
 }
 
-bool IcmpEcho::start(const QString& address, const QByteArray& payload, int timeoutMs) {
+bool IcmpEcho::start(const QString& address, const QByteArray& payload, int timeoutMs, int ttl) {
     if (m_running)
         return false;
     m_running = true;
@@ -304,7 +320,7 @@ bool IcmpEcho::start(const QString& address, const QByteArray& payload, int time
         return true;
     }
     m_pending->target = target;
-    m_pending->socket = openSocket();
+    m_pending->socket = openSocket(ttl);
     m_pending->id = processIdentifier();
     m_pending->seq = nextSequence();
     if (m_pending->socket.fd < 0 ||

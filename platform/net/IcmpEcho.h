@@ -48,12 +48,18 @@ public:
     static bool parseAddress(const QString& text, quint32* networkOrder = nullptr);
 
     // One echo, waiting up to timeoutMs for the answer. Returns the status (also in reply).
+    // A `ttl` above 0 limits the hops the request may take; 0 keeps the system's default. A
+    // router where it runs out answers EchoTtlExpired on a raw socket; a datagram socket is not
+    // told (the kernel keeps such errors to itself), so there the hop times out.
     static qint32 send(const QString& address, const QByteArray& payload, int timeoutMs,
-                       EchoReply* reply = nullptr);
+                       EchoReply* reply = nullptr, int ttl = 0);
 
     // One echo without waiting: finished() comes from the event loop. False (and no signal)
     // while an echo of this object is still out.
-    bool start(const QString& address, const QByteArray& payload, int timeoutMs);
+    bool start(const QString& address, const QByteArray& payload, int timeoutMs, int ttl = 0);
+
+    // True when an ICMP socket (datagram or raw) can be opened here.
+    static bool canOpen();
     bool isRunning() const { return m_running; }
 
     // Echo requests sent by this process (diagnostics and tests).

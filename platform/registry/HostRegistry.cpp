@@ -36,4 +36,17 @@ bool HostRegistry::remove(const QString& keyPath, const QString& valueName) {
     return m_store->remove(sectionOf(keyPath), valueName);
 }
 
+QStringList HostRegistry::subkeys(const QString& keyPath) const {
+    return m_store->subsections(sectionOf(keyPath));
+}
+
+bool HostRegistry::keyExists(const QString& keyPath) const {
+    const QString section = sectionOf(keyPath);
+    for (const QString& name : m_store->sections())
+        if (name.compare(section, Qt::CaseInsensitive) == 0 ||
+            name.startsWith(section + QLatin1Char('\\'), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace platform

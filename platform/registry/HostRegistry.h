@@ -24,6 +24,11 @@ public:
     bool set(const QString& keyPath, const QString& valueName, const QVariant& value,
              int valueType);
     bool remove(const QString& keyPath, const QString& valueName);
+    // The names of the key's subkeys ("\\Components" -> the keys below it), in the store's
+    // order; empty when it has none.
+    QStringList subkeys(const QString& keyPath) const;
+    // True when the key holds a value or a subkey.
+    bool keyExists(const QString& keyPath) const;
 
     RegistryStore& store() const { return *m_store; }
 

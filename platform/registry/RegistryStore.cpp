@@ -219,4 +219,24 @@ QStringList RegistryStore::keys(const QString& section) const {
     return names;
 }
 
+QStringList RegistryStore::subsections(const QString& path) const {
+    QString prefix = path;
+    while (prefix.endsWith(QLatin1Char('\\')))
+        prefix.chop(1);
+    if (!prefix.isEmpty())
+        prefix += QLatin1Char('\\');
+    QStringList names;
+    QStringList seen;
+    for (const Section& s : m_sections) {
+        if (!s.name.startsWith(prefix, Qt::CaseInsensitive) || s.name.size() == prefix.size())
+            continue;
+        const QString child = s.name.mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
+        if (child.isEmpty() || seen.contains(child.toLower()))
+            continue;
+        seen << child.toLower();
+        names << child;
+    }
+    return names;
+}
+
 } // namespace platform

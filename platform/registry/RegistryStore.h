@@ -20,13 +20,18 @@ public:
     // Drops the process-wide cache (tests switch homes between cases).
     static void resetCache();
 
-    QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    QString read(const QString& section, const QString& key,
+                 const QString& defaultValue = {}) const;
     bool contains(const QString& section, const QString& key) const;
     bool write(const QString& section, const QString& key, const QString& value);
     bool remove(const QString& section, const QString& key);
     bool removeSection(const QString& section);
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // The sections one level below `path` in a tree of sections named like key paths
+    // ("Parent\\Child"): each child's name once, in the store's order. A child exists when
+    // any section lies beneath it, as a key holding only subkeys does.
+    QStringList subsections(const QString& path) const;
 
     QString filePath() const { return m_path; }
     QString application() const { return m_application; }
@@ -35,12 +40,12 @@ public:
 
 private:
     struct Entry {
-        QString name;   // as first written
+        QString name; // as first written
         QString value;
     };
     struct Section {
         QString name;
-        QMap<QString, Entry> keys;   // lower-cased key -> entry
+        QMap<QString, Entry> keys; // lower-cased key -> entry
     };
 
     void load();
@@ -48,8 +53,8 @@ private:
 
     QString m_application;
     QString m_path;
-    QMap<QString, Section> m_sections;   // lower-cased section -> section
-    bool m_damaged = false;              // the file is there but could not be read
+    QMap<QString, Section> m_sections; // lower-cased section -> section
+    bool m_damaged = false;            // the file is there but could not be read
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/ToastPopup.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +45,8 @@ ToastPopup::ToastPopup(const ToastSpec& spec, QWidget* parent)
     m_text = new QLabel(spec.text, this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
+    // A text too long for the popup loses its end, never its start (where the sender stands).
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* l : {m_caption, m_text}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::white);
@@ -51,7 +55,13 @@ ToastPopup::ToastPopup(const ToastSpec& spec, QWidget* parent)
     column->addWidget(m_caption);
     column->addWidget(m_text);
     outer->addLayout(column, 1);
-    adjustSize();
+    column->addStretch(1);
+    // As high as the wrapped text needs at the popup's width (adjustSize would measure the
+    // text at its unwrapped width and cut lines off), but never above a third of the screen.
+    int height = heightForWidth(PopupWidth);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        height = std::min(height, screen->availableGeometry().height() / 3);
+    setFixedHeight(std::max(height, minimumSizeHint().height()));
 
     if (!spec.sticky) {
         auto* timer = new QTimer(this);

@@ -1,6 +1,8 @@
 // Offline mail end to end: two messengers in processes of their own, a real ngircd on loopback
 // and the stand-in service bot. A mail travels from one member's queue through the bot into the
-// other member's Mail/ folder, byte for byte, also when the bot keeps dropping its connection.
+// other member's Mail/ folder, byte for byte, also when the bot keeps dropping its connection;
+// and the mail windows carry a mail from one member's compose window to the other's list,
+// popup and viewer, and the reply back.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,6 +34,11 @@ constexpr double TimerScale = 0.002;
 class OfflineMail : public ::testing::Test {
 protected:
     void SetUp() override {
+        startBot();
+        for (MessengerProcess* m : {&alice, &bob})
+            startMessenger(*m);
+    }
+    void startBot() {
         ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
         servicebot::BotOptions o;
         o.port = server.port();
@@ -41,11 +48,10 @@ protected:
         bot = std::make_unique<servicebot::ServiceBot>(o);
         ASSERT_TRUE(bot->start());
         ASSERT_TRUE(waitUntil([&] { return bot->isLoggedIn(); }));
-        for (MessengerProcess* m : {&alice, &bob}) {
-            m->setTimerScale(TimerScale);
-            ASSERT_TRUE(m->start(server.host(), server.port()))
-                << m->output().join('\n').toStdString();
-        }
+    }
+    void startMessenger(MessengerProcess& m) {
+        m.setTimerScale(TimerScale);
+        ASSERT_TRUE(m.start(server.host(), server.port())) << m.output().join('\n').toStdString();
     }
 
     static QString mailFolder(MessengerProcess& m) {
@@ -139,6 +145,77 @@ TEST_F(OfflineMail, ARefusedOrWaitingSendKeepsTheMailQueuedUntilItGoes) {
     // Both reach bob at his next checks.
     const QString bobMail = mailFolder(bob);
     EXPECT_TRUE(waitUntil([&] { return complete(bobMail).size() == 2; }, 20000));
+}
+
+// Bob is away while Alice writes: he meets the mail when he logs in.
+class MailWindows : public OfflineMail {
+protected:
+    void SetUp() override {
+        startBot();
+        startMessenger(alice);
+    }
+};
+
+TEST_F(MailWindows, AnUrgentMailIsListedPoppedUpReadAndAnswered) {
+    // Alice writes through the compose window: Priority pressed, 48 hours in the chooser.
+    ASSERT_TRUE(alice.command(QStringLiteral("compose bob|Meeting moved|The meeting moves to "
+                                             "Saturday.\\nSee you there|urgent,48h")))
+        << alice.lastLines().join('\n').toStdString();
+    const QString aliceMail = mailFolder(alice);
+    ASSERT_TRUE(waitUntil([&] { return QDir(aliceMail).entryList({"o*.tqm"}).isEmpty(); }, 20000));
+    const QList<servicebot::StoredMail> stored = bot->mailFor(QStringLiteral("bob"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].subject, "Urgent:Meeting moved:48:E");
+    EXPECT_EQ(stored[0].expiryHours, 48);
+
+    // Bob logs in; the first mail check fetches the mail and the listing raises the popup.
+    startMessenger(bob);
+    ASSERT_TRUE(bob.command(QStringLiteral("await-popup New message")))
+        << bob.output().join('\n').toStdString();
+    const QString bobMail = mailFolder(bob);
+    ASSERT_EQ(complete(bobMail).size(), 1);
+    const QString name = complete(bobMail).first();
+    ASSERT_TRUE(bob.command(QStringLiteral("mailpanel")));
+    EXPECT_EQ(bob.lastLines(),
+              (QStringList{"mailrow: 3 alice|Meeting moved",
+                           "mailstatus: Incoming: You have 1 urgent message(s)!"}));
+    EXPECT_EQ(bob.popups(), (QStringList{"New message: You have 1 new message(s) and 1 urgent! "
+                                         "[key " +
+                                         name + "]"}));
+
+    // A click on the popup opens the mail and marks it read.
+    ASSERT_TRUE(bob.command(QStringLiteral("click-popup ") + name));
+    ASSERT_TRUE(bob.command(QStringLiteral("viewers")));
+    ASSERT_EQ(bob.lastLines().size(), 1);
+    const QString viewer = bob.lastLines().first();
+    EXPECT_TRUE(viewer.startsWith("viewer: Message from alice, sent at ")) << viewer.toStdString();
+    EXPECT_TRUE(viewer.endsWith(
+        "|alice|Meeting moved|urgent|The meeting moves to Saturday.\\nSee you there"))
+        << viewer.toStdString();
+    const QString caption = viewer.mid(8).section(QLatin1Char('|'), 0, 0);
+    QString text;
+    ASSERT_TRUE(telvora::TextCodec::readFile(bobMail + QLatin1Char('/') + name, &text));
+    EXPECT_EQ(telvora::TextCodec::splitLines(text).value(1), "Readed: yes");
+    ASSERT_TRUE(bob.command(QStringLiteral("mailpanel")));
+    EXPECT_EQ(bob.lastLines(), (QStringList{"mailrow: 2 alice|Meeting moved",
+                                            "mailstatus: Incoming: There are no new messages"}));
+    EXPECT_EQ(bob.popups().size(), 1);
+
+    // The reply quotes the mail, and goes back to Alice.
+    ASSERT_TRUE(bob.command(QStringLiteral("reply")));
+    ASSERT_TRUE(bob.command(QStringLiteral("composers")));
+    EXPECT_EQ(bob.lastLines(),
+              (QStringList{"composer: alice|RE: Meeting moved|\\n\\nOriginal " + caption +
+                           "\\n> The meeting moves to Saturday.\\n> See you there"}));
+    ASSERT_TRUE(bob.command(QStringLiteral("compose-send")));
+    ASSERT_TRUE(alice.command(QStringLiteral("mailcheck")));
+    ASSERT_TRUE(waitUntil([&] { return complete(aliceMail).size() == 1; }, 20000));
+    ASSERT_TRUE(telvora::TextCodec::readFile(
+        aliceMail + QLatin1Char('/') + complete(aliceMail).first(), &text));
+    const QStringList reply = telvora::TextCodec::splitLines(text);
+    EXPECT_EQ(reply.value(1), "From: bob");
+    EXPECT_EQ(reply.value(4), "Subject: RE: Meeting moved");
+    EXPECT_EQ(reply.value(5), ""); // not urgent
 }
 
 } // namespace

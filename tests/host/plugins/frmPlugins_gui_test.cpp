@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,26 @@ TEST_F(ExtrasManagerTest, ListsStateNameAndVersionAndMarksStartupPluginsWithoutO
     EXPECT_EQ(state(2), 2);
     EXPECT_TRUE(table.entry(0).Failed);
     EXPECT_FALSE(window->Check1->isEnabled());
+}
+
+TEST_F(ExtrasManagerTest, ColumnsShowTheirWholeTextAndTheNameTakesTheRest) {
+    load("Ardovan.TestPlugin; 66303;Telvora messenger of the community ;Startup\r\n"
+         "Ardovan.TestPage; 16777215;gamma\r\n");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTreeWidget* lv = window->ListView1;
+    const QFontMetrics metrics(lv->font());
+    for (int row = 0; row < lv->topLevelItemCount(); ++row) {
+        for (int column : {1, 2}) {
+            const QString text = cell(row, column);
+            // The cell's text as the list draws it: not cut short with "...".
+            const QRect r = lv->visualRect(lv->model()->index(row, column));
+            EXPECT_GE(r.width(), metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(lv->columnWidth(0) + lv->columnWidth(1) + lv->columnWidth(2),
+              lv->viewport()->width());
+    EXPECT_GT(lv->columnWidth(1), lv->columnWidth(2));
 }
 
 TEST_F(ExtrasManagerTest, RemoveBeforeAnyClickOnlyRefreshesAndClosingWithoutSwitchOnlySaves) {
@@ -218,4 +239,18 @@ TEST_F(ExtrasManagerTest, AListThatCannotBeSavedIsReportedAndNothingIsReloaded) 
     EXPECT_FALSE(table.entry(0).Startup);
     EXPECT_FALSE(object.isNull());
     EXPECT_EQ(menus, 0);
+}
+
+// Not a check: with ARDOVAN_SCREENSHOT_DIR set (and a real display) it saves a picture.
+TEST_F(ExtrasManagerTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    load("Ardovan.TestPlugin; 66303;Telvora ;Startup\r\n"
+         "Missing.Plugin; 65536;Node map ;Startup\r\n"
+         "Ardovan.TestPage; 197121;Link statistics\r\n");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(100);
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/extras-manager.png")));
 }

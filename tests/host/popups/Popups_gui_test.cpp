@@ -130,9 +130,13 @@ TEST(Popups, StackedAtTheCornerAndGoneAfterTheirTimeUnlessSticky) {
                                    QStringLiteral("Wireless Connection"),
                                    ardovan::HostIcons::trayPixmap(3),
                                    ardovan::frmMsgHost::imgBack(0), QString(), false, true, 50});
+        h.msgHost().Display(QStringLiteral("Bob: hi there, the north mast is up again and the "
+                                           "link to the hill node looks much better now"),
+                            QStringLiteral("Chat"), 0, ardovan::HostIcons::trayPixmap(0),
+                            QString(), 0, true, true);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(h.popups().last()));
         QTest::qWait(200);
-        keep(QGuiApplication::primaryScreen()->grabWindow(0), "popups-screen.png");
+        keep(QGuiApplication::primaryScreen()->grabWindow(0), "popups.png");
     }
 
     auto going = [&] {
@@ -143,6 +147,44 @@ TEST(Popups, StackedAtTheCornerAndGoneAfterTheirTimeUnlessSticky) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !going(); }, 5000));
     EXPECT_EQ(h.popups().first(), sticky);
+}
+
+TEST(Popups, AsHighAsTheirWrappedTextWithItsStartAlwaysShown) {
+    PopupHost h;
+    const QString words = QStringLiteral("the north mast is up again and the link looks better ");
+    const struct {
+        const char* name;
+        QString text;
+        bool whole; // the whole text fits
+    } cases[] = {
+        {"one line", QStringLiteral("Bob: hi"), true},
+        {"wrapped lines, the sender first",
+         QStringLiteral("Bob: hi there, the north mast is up again and the link to the hill node "
+                        "looks much better now"),
+         true},
+        {"a line break of its own", QStringLiteral("Wireless connection is\r\n down"), true},
+        {"far too long for a popup", words.repeated(40), false},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.msgHost().popups().closeAll();
+        h.msgHost().Display(c.text, QStringLiteral("Chat"), 0, ardovan::HostIcons::trayPixmap(0),
+                            QString(), 0, false, false);
+        ASSERT_EQ(h.popups().size(), 1);
+        platform::ui::ToastPopup* popup = h.popups().first();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        for (QLabel* l : popup->findChildren<QLabel*>()) {
+            EXPECT_TRUE(popup->rect().contains(l->geometry())) << l->text().left(20).toStdString();
+            if (l->text() == c.text) {
+                EXPECT_TRUE(l->alignment() & Qt::AlignTop);
+                if (c.whole)
+                    EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            }
+        }
+        EXPECT_LE(popup->height(), std::max(area.height() / 3, popup->minimumSizeHint().height()));
+        EXPECT_TRUE(area.contains(popup->geometry()));
+    }
 }
 
 TEST(AboutBox, CreditsHeadingOncePerOpeningWithThePluginsCredits) {

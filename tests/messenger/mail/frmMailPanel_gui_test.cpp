@@ -257,6 +257,7 @@ TEST_F(MailPanel, Screenshot) {
     received("i2.tqm", false, true, "Meeting moved to 10:00");
     received("i3.tqm", false, false, "Photos from the mast");
     panel->RefreshMailList();
+    panel->resize(640, 360);
     panel->show();
     QTest::qWait(200);
     EXPECT_TRUE(panel->grab().save(dir + "/mail-panel.png"));

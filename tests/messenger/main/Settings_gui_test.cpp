@@ -520,6 +520,20 @@ TEST_F(SettingsInHost, ALocationChangeMakesTheFirstQuitSayReconfiguring) {
     EXPECT_EQ(setting("Settings", "RealName"), "Home.Kessova");
 }
 
+TEST_F(SettingsInHost, TheWindowShowsEveryTabCaptionOfThePage) {
+    ardovan::frmSettings::showOrRaise(window, host);
+    ASSERT_NE(page(), nullptr);
+    window->showFrame(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTabBar* tabs = page()->TabStrip1();
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i)));
+        EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+    }
+}
+
 TEST_F(SettingsInHost, ApplyAndCancelWriteNothing) {
     ardovan::frmSettings::showOrRaise(window, host);
     ASSERT_NE(page(), nullptr);

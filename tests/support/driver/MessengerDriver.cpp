@@ -1,4 +1,5 @@
 #include "tests/support/driver/MessengerDriver.h"
+#include "tests/support/driver/MailWindowCommands.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -183,6 +184,8 @@ void MessengerDriver::run(const QString& line) {
         m_core->broadcast(hub::HubPopupClick, hub::HubAddressCore, PluginId, QStringLiteral("Core"),
                           QVariant(args));
         done(verb);
+    } else if (MailWindowCommands::handles(verb)) {
+        done(verb, MailWindowCommands::run(*m_context, verb, args, m_say));
     } else {
         done(verb, QStringLiteral("unknown command"));
     }

@@ -44,6 +44,7 @@ namespace testsupport {
 //   await-popup TEXT  wait until a popup whose caption or text holds TEXT was asked for
 //   click-popup KEY the host's answer to a click on a popup with that key
 //   quit            shut the messenger down as the host does and end
+//   and the offline mail windows' commands of MailWindowCommands (compose, mailpanel, ...).
 // Each command is answered with "ok COMMAND" or "fail COMMAND reason". After start-up it says
 // "ready" once logged in. Every prompt the messenger raises is printed ("prompt: ...") and
 // answered with its safe choice; every popup the messenger asks the host for is printed
