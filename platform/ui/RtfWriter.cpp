@@ -151,9 +151,6 @@ QString RtfWriter::escapeText(const QString& text) {
         if (u == '\\' || u == '{' || u == '}') {
             out += QLatin1Char('\\');
             out += c;
-        } else if (u < 0x20) {
-            // A reader drops raw control characters; written as bytes they stay text.
-            out += QStringLiteral("\\'") + QString::number(u, 16).rightJustified(2, u'0');
         } else if (u < 0x80) {
             out += c;
         } else if (const int byte = Cp1253::fromUnicode(c); byte >= 0) {

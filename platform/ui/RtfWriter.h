@@ -11,8 +11,8 @@ namespace platform::ui {
 // (for the clipboard), and picture groups.
 class RtfWriter {
 public:
-    // Text made safe for an RTF body: a backslash before every backslash and brace, control
-    // characters and characters of the Greek code page beyond ASCII as \'hh, any other character as \uN with "?" for
+    // Text made safe for an RTF body: a backslash before every backslash and brace, characters
+    // of the Greek code page beyond ASCII as \'hh, any other character as \uN with "?" for
     // readers that do not know it.
     static QString escapeText(const QString& text);
 

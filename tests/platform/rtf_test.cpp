@@ -293,11 +293,13 @@ TEST(RtfWriter, EscapesTextSoItCannotFormRtf) {
               QStringLiteral("\\'e1\\u233?"));
     EXPECT_EQ(RtfWriter::escapeText(QString::fromUtf8("\xf0\x9f\x98\x80")),
               QStringLiteral("\\u-10179?\\u-8704?"));
-    // A control character read from "\'15" is written the same way: raw, a reader drops it.
-    EXPECT_EQ(RtfWriter::escapeText(QStringLiteral("a\x15\tb")), QStringLiteral("a\\'15\\'09b"));
+}
+
+TEST(RtfReader, ControlCharactersAreNoTextInAnyForm) {
+    // Raw, as \'hh or as \uN: a control character other than a tab never reaches the text, so
+    // what the writer makes of a document reads back the same.
     QTextDocument d;
     RtfReader reader(&d);
-    ASSERT_TRUE(reader.read(QStringLiteral("{\\rtf1 x") + RtfWriter::escapeText(QStringLiteral("\x15y")) +
-                            QStringLiteral("}")));
-    EXPECT_EQ(d.toPlainText(), QStringLiteral("x\x15y"));
+    ASSERT_TRUE(reader.read(QStringLiteral("{\\rtf1 a\x15\\'15\\u21?b\\'09c\\u9?d}")));
+    EXPECT_EQ(d.toPlainText(), QStringLiteral("ab\tc\td"));
 }
