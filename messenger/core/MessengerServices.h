@@ -29,6 +29,9 @@ struct MessengerServices {
     // The announcements window: loading it fills its list and shows the newest announcement.
     std::function<void()> loadAnnouncements;
     std::function<void()> unloadAnnouncements;
+    // Lists the announcements again and refreshes the main window's announcement view (after
+    // one arrived).
+    std::function<void()> refreshAnnouncements;
     // Reads the mail headers into the mail list and asks for the new-mail popup.
     std::function<void()> RefreshMailList;
     // A new mail viewer showing a file of Mail/ (the key of a clicked mail popup).

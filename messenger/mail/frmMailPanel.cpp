@@ -81,6 +81,26 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
 
     m_picAnn->setObjectName(QStringLiteral("picAnn"));
     m_picAnn->hide();
+    {
+        // The newest valid announcement: its poster line and message, which the announcements
+        // window fills (found there by these names).
+        auto* heading = new QLabel(QStringLiteral("Last announcement"), m_picAnn);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        auto* label17 = new QLabel(QStringLiteral("-"), m_picAnn);
+        label17->setObjectName(QStringLiteral("Label17"));
+        label17->setTextFormat(Qt::PlainText);
+        auto* label16 = new QLabel(QStringLiteral("(No announcements)"), m_picAnn);
+        label16->setObjectName(QStringLiteral("Label16"));
+        label16->setTextFormat(Qt::PlainText);
+        label16->setWordWrap(true);
+        label16->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* view = new QVBoxLayout(m_picAnn);
+        view->addWidget(heading);
+        view->addWidget(label17);
+        view->addWidget(label16, 1);
+    }
 
     QAction* view = m_popMail->addAction(QStringLiteral("&View message"));
     m_popMail->setDefaultAction(view);

@@ -1,12 +1,16 @@
 #include "messenger/main/MessengerWindows.h"
 
+#include <typeinfo>
+
 #include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/irc/IRCServ.h"
+#include "messenger/mail/AnnounceExchange.h"
 #include "messenger/mail/MailTransport.h"
+#include "messenger/main/AnnouncementWindows.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MailWindows.h"
 #include "messenger/panels/UserList.h"
@@ -83,6 +87,18 @@ void installMailTransport(MessengerContext& context) {
     context.setMailManager(std::move(transport));
 }
 
+void installAnnounceExchange(MessengerContext& context) {
+    // Once per messenger; a manager somebody else put in place (a test's) is kept.
+    if (typeid(context.announceManager()) != typeid(modAnnounceManager))
+        return;
+    auto exchange = std::make_unique<AnnounceExchange>(context);
+    exchange->sendToBot = [&context](const QString& text) {
+        if (Form1* main = mainWindow(context))
+            main->IRCServ1().SendText(modDeclerations::ServiceNick(), text, true);
+    };
+    context.setAnnounceManager(std::move(exchange));
+}
+
 void StartMessenger(MessengerContext& context) {
     modDeclerations& g = context.globals();
     SettingsStore& settings = context.settings();
@@ -122,7 +138,9 @@ void StartMessenger(MessengerContext& context) {
     context.pluginManager().ReloadPlugins();
 
     installMailTransport(context);
+    installAnnounceExchange(context);
     installMailWindows(context);
+    installAnnouncementWindows(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
     frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));
     UserList::installFactory(context);

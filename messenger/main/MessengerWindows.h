@@ -25,6 +25,9 @@ void showWindowBar(MessengerContext& context);
 // putting it in place (once) wires it to the main window's IRC control and mail check timer.
 MailTransport* mailTransport(MessengerContext& context);
 void installMailTransport(MessengerContext& context);
+// Puts the announcements exchange in place (once), sending through the main window's IRC
+// control.
+void installAnnounceExchange(MessengerContext& context);
 
 // Brings the messenger up: colours, the selected server, the start-up state and lists, the
 // window factories, the window bar, the main window (whose first loading connects) and the

@@ -503,12 +503,13 @@ struct RtfReader::Private {
         QImageReader reader(&buffer, kind == PictureKind::Png ? "png" : "jpeg");
         const QSize size = reader.size();
         if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-            return {QImage(), QStringLiteral("picture cannot be read or is too large")};
+            return {QImage(), QStringLiteral("picture cannot be read or is too large"), QString()};
         QImage image;
         if (!reader.read(&image))
             return {QImage(),
-                    QStringLiteral("picture cannot be read: %1").arg(reader.errorString())};
-        return {image, QString()};
+                    QStringLiteral("picture cannot be read: %1").arg(reader.errorString()),
+                    QString()};
+        return {image, QString(), QString()};
     }
 
     void finishPicture() {

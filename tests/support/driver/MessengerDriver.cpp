@@ -1,6 +1,7 @@
 #include "tests/support/driver/MessengerDriver.h"
 #include "tests/support/driver/MailWindowCommands.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 
 #include "messenger/main/MessengerWindows.h"
@@ -19,6 +23,8 @@
 #include "messenger/core/TextCodec.h"
 #include "messenger/core/modMailManager.h"
 #include "messenger/mail/MailFiles.h"
+#include "messenger/mail/frmAnnounce.h"
+#include "messenger/mail/frmAnnouncements.h"
 #include "messenger/main/Connect.h"
 #include "messenger/main/Form1.h"
 #include "messenger/irc/IRCServ.h"
@@ -145,6 +151,12 @@ void MessengerDriver::run(const QString& line) {
     } else if (verb == QLatin1String("mail")) {
         // mail <to> <subject>|<body, "\n" for a line break>
         mail(args);
+    } else if (verb == QLatin1String("announce")) {
+        // announce <category> <hours> <text, "\n" for a line break>
+        announce(args);
+    } else if (verb == QLatin1String("announcements")) {
+        // announcements [<hours from now>]: lists them, after "Clear Expired" at that time
+        announcements(args);
     } else if (verb == QLatin1String("mailcheck")) {
         m_context->mailManager().CheckRCVMail();
         done(verb);
@@ -249,6 +261,68 @@ void MessengerDriver::show() {
             m_say(QStringLiteral("line: ") + line);
     }
     done(QStringLiteral("show"));
+}
+
+void MessengerDriver::announce(const QString& args) {
+    const QString verb = QStringLiteral("announce");
+    bool ok = false;
+    const int category = args.section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    const QString hours = args.section(QLatin1Char(' '), 1, 1);
+    QString text = args.section(QLatin1Char(' '), 2);
+    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    Form1* main = telvora::mainWindow(*m_context);
+    if (!ok || hours.isEmpty() || !main)
+        return done(verb, QStringLiteral("needs a category, hours and a main window"));
+    // The mail panel's link opens the editor; the member fills it and presses Post.
+    MessengerServices::run(m_context->services().showAnnouncementEditor);
+    QPointer<frmAnnounce> editor = main->findChild<frmAnnounce*>();
+    if (!editor)
+        return done(verb, QStringLiteral("no editor"));
+    editor->Combo1()->setCurrentIndex(category);
+    editor->Text2()->setText(hours);
+    editor->Text1()->setPlainText(text);
+    editor->Command1()->click();
+    // Shortened to the category's limit: the dialog stays; Post again sends the shorter one.
+    if (editor && editor->isVisible()) {
+        m_say(QStringLiteral("shortened: ") + editor->Text2()->text());
+        editor->Command1()->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    done(verb, editor ? QStringLiteral("the editor stayed open") : QString());
+}
+
+void MessengerDriver::announcements(const QString& args) {
+    const QString verb = QStringLiteral("announcements");
+    Form1* main = telvora::mainWindow(*m_context);
+    frmAnnouncements* list = main ? main->findChild<frmAnnouncements*>() : nullptr;
+    if (!list)
+        return done(verb, QStringLiteral("no announcements window"));
+    if (!args.isEmpty()) {
+        bool ok = false;
+        const int hours = args.toInt(&ok);
+        if (!ok)
+            return done(verb, QStringLiteral("needs a number of hours"));
+        const QDateTime later = QDateTime::currentDateTime().addSecs(qint64(hours) * 3600);
+        list->clock = [later] { return later; };
+        list->Command(3)->click();
+    }
+    // Each row: poster|expires in|message; then the main window's view.
+    for (int i = 0; i < list->ListView1()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->ListView1()->topLevelItem(i);
+        QString message = item->text(3);
+        message.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+        m_say(QStringLiteral("ann: %1|%2|%3").arg(item->text(0), item->text(2), message));
+    }
+    const auto& view = m_context->services().announcementView;
+    QWidget* picAnn = view ? view() : nullptr;
+    const QLabel* poster = picAnn ? picAnn->findChild<QLabel*>(QStringLiteral("Label17")) : nullptr;
+    const QLabel* message = picAnn ? picAnn->findChild<QLabel*>(QStringLiteral("Label16")) : nullptr;
+    if (!poster || !message)
+        return done(verb, QStringLiteral("no announcement view"));
+    QString shown = message->text();
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    m_say(QStringLiteral("annview: %1|%2").arg(poster->text(), shown));
+    done(verb);
 }
 
 void MessengerDriver::ctcp(const QString& args) {

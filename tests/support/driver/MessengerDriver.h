@@ -43,6 +43,11 @@ namespace testsupport {
 //                   is gone; PATH may not leave that folder
 //   await-popup TEXT  wait until a popup whose caption or text holds TEXT was asked for
 //   click-popup KEY the host's answer to a click on a popup with that key
+//   announce CATEGORY HOURS TEXT   post through the announcement editor ("\n" in TEXT for a
+//                   line break); when the editor shortens the hours ("shortened: H"), Post again
+//   announcements [HOURS]   print the announcements window's rows ("ann: FROM|EXPIRES|MESSAGE")
+//                   and the main window's view ("annview: POSTER LINE|MESSAGE"); with HOURS,
+//                   press "Clear Expired" with the window's clock that many hours ahead first
 //   quit            shut the messenger down as the host does and end
 //   and the offline mail windows' commands of MailWindowCommands (compose, mailpanel, ...).
 // Each command is answered with "ok COMMAND" or "fail COMMAND reason". After start-up it says
@@ -82,6 +87,8 @@ private:
     void show();
     // Offline mail: writes an outgoing mail as the compose window does and queues it.
     void mail(const QString& args);
+    void announce(const QString& args);
+    void announcements(const QString& args);
     void quit();
     void ctcp(const QString& args);
     void setting(const QString& verb, const QString& args);
