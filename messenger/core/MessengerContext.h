@@ -16,6 +16,7 @@
 #include "messenger/core/modCommands.h"
 #include "messenger/core/modDeclerations.h"
 #include "messenger/core/modEmotions.h"
+#include "messenger/core/modFriendsList.h"
 #include "messenger/core/modNickDecode.h"
 #include "messenger/core/modPluginManager.h"
 
@@ -60,6 +61,8 @@ public:
     modChanWinManager& chanWinManager() { return *m_chanWinManager; }
     // The known states (System/perflix.lst) and the nickname tag helpers.
     modNickDecode& nickDecode() { return m_nickDecode; }
+    // The friends (System/Friends.lst).
+    modFriendsList& friends() { return m_friends; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
     // The private chat windows' typed commands.
@@ -84,6 +87,11 @@ public:
     // deletes whatever is left of them before it goes.
     QPointer<QWidget>& mainWindowSlot() { return m_mainWindow; }
     QPointer<QWidget>& windowBarSlot() { return m_windowBar; }
+    // The file transfer's windows: the receiver (loaded with the entry object), the send dialog
+    // and the sending window (one of each at a time).
+    QPointer<QWidget>& fileReceiverSlot() { return m_fileReceiver; }
+    QPointer<QWidget>& sendFileSlot() { return m_sendFile; }
+    QPointer<QWidget>& transferStatusSlot() { return m_transferStatus; }
     // A main window on its way out (unloaded, deleted later): deleted with the context at the
     // latest.
     void retireWindow(QWidget* window) { m_unloaded.append(window); }
@@ -103,6 +111,7 @@ private:
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
     modNickDecode m_nickDecode;
+    modFriendsList m_friends;
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};
@@ -116,6 +125,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     QList<QPointer<QWidget>> m_unloaded;
     QPointer<QWidget> m_windowBar;
+    QPointer<QWidget> m_fileReceiver;
+    QPointer<QWidget> m_sendFile;
+    QPointer<QWidget> m_transferStatus;
     std::vector<std::pair<QString, std::function<void()>>> m_unloadSteps;
     double m_timerScale = 1.0;
 };

@@ -1,5 +1,6 @@
 #include "messenger/mail/frmSelectUser.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
@@ -50,6 +52,7 @@ frmSelectUser::frmSelectUser(MessengerContext& context, QWidget* parent)
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         UserList1_DblClick(item->data(0, Qt::UserRole).toString());
     });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmSelectUser::focusWindowChanged);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -107,6 +110,20 @@ void frmSelectUser::Display(QObject* FormOwner) {
         raise();
         activateWindow();
     });
+}
+
+void frmSelectUser::focusWindowChanged(QWindow* window) {
+    if (!isVisible())
+        return;
+    if (window && window == windowHandle()) {
+        m_hadFocus = true;
+        return;
+    }
+    // Another window came to the front: the picker goes without a pick. Asked of the focus and
+    // not of activation, since under styles that share activation a tool window counts as
+    // active as long as the compose window that owns it is.
+    if (m_hadFocus)
+        unload();
 }
 
 void frmSelectUser::UserList1_Click(const QString& key) {

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWindow;
 
 namespace telvora {
 
@@ -47,6 +48,7 @@ protected:
 
 private:
     void pick(const QString& key);
+    void focusWindowChanged(QWindow* window);
     void unload();
 
     MessengerContext& m_context;
@@ -55,6 +57,7 @@ private:
     QTreeWidget* m_view;
     QPushButton* m_add;
     bool m_unloading = false;
+    bool m_hadFocus = false;
 };
 
 } // namespace telvora

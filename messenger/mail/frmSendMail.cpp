@@ -181,7 +181,9 @@ void frmSendMail::Toolbar1_ButtonClick(int index) {
     runSilently(QStringLiteral("Toolbar1_ButtonClick"), [&] {
         switch (index) {
         case Send:
-            sendClicked();
+            // Nothing goes while the button is off (an empty body), however it was pressed.
+            if (action->isEnabled())
+                sendClicked();
             break;
         case Bold:
             m_body->setFontWeight(action->isChecked() ? QFont::Bold : QFont::Normal);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "messenger/core/MessengerContext.h"
@@ -74,24 +75,34 @@ protected:
 };
 
 TEST_F(Compose, SendWritesOneQueuedFilePerRecipientAndCloses) {
+    // 450 characters, the 200th a blank: chunks of 201 (" $"), 200 and 50.
+    const QString long450 = QString(199, 'x') + ' ' + QString(250, 'y');
     struct Case {
         const char* to;
         bool urgent;
         qint32 expiry;
         QList<QStringList> files;
+        QString body = "a\nb";
     } cases[] = {
         {"alice; bob", false, 0, {{"alice 1 Hi", "a[#n]b", ""}, {"bob 1 Hi", "a[#n]b", ""}}},
         {"bob[Offline]", false, 0, {{"bob 1 Hi", "a[#n]b", ""}}},
         {" ; ;", false, 0, {}}, // only separators: nothing written, the window still closes
         {"bob", true, 48, {{"bob 1 Urgent:Hi:48:E", "a[#n]b", ""}}},
         {"bob;bob", false, 0, {{"bob 1 Hi", "a[#n]b", ""}, {"bob 1 Hi", "a[#n]b", ""}}},
+        {"bob",
+         false,
+         0,
+         {{"bob 3 Hi", QString(199, 'x') + " $", QString(200, 'y'), QString(50, 'y'), ""}},
+         long450},
+        {"bob", false, 0, {{"bob 1 Hi", QString(200, 'z'), ""}}, QString(200, 'z')},
+        {"bob", false, 0, {{"bob 2 Hi", QString(200, 'z'), "z", ""}}, QString(201, 'z')},
     };
     for (const Case& c : cases) {
         queued.clear();
         for (const QString& f : outgoing())
             QFile::remove(ctx.path("Mail/" + f));
         const qint32 before = ctx.globals().SendMailID;
-        QPointer<frmSendMail> w = open(QString::fromLatin1(c.to), "Hi", "a\nb");
+        QPointer<frmSendMail> w = open(QString::fromLatin1(c.to), "Hi", c.body);
         w->button(frmSendMail::Priority)->setChecked(c.urgent);
         w->chooseExpiry = [&c](qint32) { return c.expiry; };
         w->Toolbar1_ButtonClick(frmSendMail::Expiration);
@@ -143,6 +154,11 @@ TEST_F(Compose, SendStaysDisabledWhileTheBodyIsEmpty) {
     EXPECT_TRUE(w->button(frmSendMail::Send)->isEnabled());
     w->RichTextBox1()->clear();
     EXPECT_FALSE(w->button(frmSendMail::Send)->isEnabled());
+    // Pressed all the same, it writes nothing and the window stays.
+    w->Toolbar1_ButtonClick(frmSendMail::Send);
+    EXPECT_FALSE(closed(w));
+    EXPECT_TRUE(outgoing().isEmpty());
+    EXPECT_TRUE(queued.isEmpty());
     delete w;
 }
 
@@ -223,6 +239,162 @@ TEST(ExpiryChooser, ShowsTheHoursAndReadsThemBack) {
     chooser.show();
     chooser.close();
     EXPECT_EQ(chooser.ExpireHours, 200);
+}
+
+// The Expiration button through the real chooser, shown modally and answered from inside its
+// wait. Rows run in order on one window: each starts from the expiry the row before left.
+TEST_F(Compose, TheExpiryChooserShowsTheExpiryAndSetsTheButton) {
+    enum Leave { CloseButton, Enter, Escape, CloseBox };
+    struct Case {
+        const char* shownNumber; // what the chooser shows when it opens
+        const char* shownUnit;
+        bool shownChecked;
+        int check;          // -1 leaves the box as shown, else ticks (1) or clears (0) it
+        const char* number; // typed, or nullptr
+        int unit;           // chosen, or -1
+        Leave leave;
+        qint32 expiry; // the window's expiry afterwards
+    } cases[] = {
+        {"0", "Hours", false, 1, "36", 0, CloseButton, 36},
+        {"2", "Days", true, -1, nullptr, -1, CloseButton, 48}, // 1.5 days shown as 2 come back
+        {"2", "Days", true, -1, "9", 2, CloseBox, 48},         // the close box keeps the value
+        {"2", "Days", true, -1, "2", 2, Enter, 336},
+        {"2", "Weeks", true, 0, nullptr, -1, Escape, 0},    // Esc is Close: cleared gives none
+        {"0", "Hours", false, 1, "0.5", 0, CloseButton, 0}, // rounds to none although ticked
+        {"0", "Hours", false, 1, "abc", 1, CloseButton, 0},
+        {"0", "Hours", false, 1, "1000", 0, CloseButton, 1000},
+        {"1", "Months!", true, -1, "99999999", 3, CloseButton, 0}, // past 32 bits: none
+    };
+    QPointer<frmSendMail> w = open("bob", "Hi", "x");
+    w->show();
+    for (const Case& c : cases) {
+        QString shownNumber, shownUnit;
+        bool shownChecked = false;
+        bool answered = false;
+        QTimer::singleShot(0, w, [&] {
+            auto* chooser = w->findChild<frmExpire*>();
+            if (!chooser || !chooser->isVisible())
+                return;
+            answered = true;
+            shownNumber = chooser->Text1()->text();
+            shownUnit = chooser->Combo1()->currentText();
+            shownChecked = chooser->Check1()->isChecked();
+            if (c.check >= 0)
+                chooser->Check1()->setChecked(c.check == 1);
+            if (c.number)
+                chooser->Text1()->setText(QString::fromLatin1(c.number));
+            if (c.unit >= 0)
+                chooser->Combo1()->setCurrentIndex(c.unit);
+            switch (c.leave) {
+            case CloseButton:
+                chooser->findChild<QPushButton*>("Command1")->click();
+                break;
+            case Enter:
+                QTest::keyClick(chooser->Text1(), Qt::Key_Return);
+                break;
+            case Escape:
+                QTest::keyClick(chooser->Text1(), Qt::Key_Escape);
+                break;
+            case CloseBox:
+                chooser->close();
+                break;
+            }
+        });
+        w->button(frmSendMail::Expiration)->trigger();
+        ASSERT_TRUE(answered) << c.expiry;
+        EXPECT_EQ(shownNumber, QString::fromLatin1(c.shownNumber)) << c.expiry;
+        EXPECT_EQ(shownUnit, QString::fromLatin1(c.shownUnit)) << c.expiry;
+        EXPECT_EQ(shownChecked, c.shownChecked) << c.expiry;
+        EXPECT_EQ(w->expiry(), c.expiry);
+        EXPECT_EQ(w->button(frmSendMail::Expiration)->isChecked(), c.expiry != 0) << c.expiry;
+        // The chooser is gone once the button has read it.
+        EXPECT_EQ(w->findChild<frmExpire*>(), nullptr);
+    }
+    delete w;
+}
+
+// The picker with real clicks: what it lists for friends and connected users, and what a pick
+// hands back to the compose window's To text.
+TEST_F(Compose, ThePickerTable) {
+    enum Pick { ClickAndAdd, DoubleClick, AddWithoutClick, Cancel, OtherWindowInFront };
+    struct Case {
+        QStringList friends;
+        QString who; // the last WHO reply's nicks, each followed by CR
+        QStringList rows;
+        int row; // the row picked
+        Pick pick;
+        const char* toBefore;
+        const char* toAfter;
+    } cases[] = {
+        // A connected friend is listed once, under the connected nick, keyed in upper case.
+        {{"alice", "bob"},
+         "bob[AWAY]\rcarol\r",
+         {"alice[Offline]", "BOB[AWAY]", "carol"},
+         1,
+         ClickAndAdd,
+         "dave",
+         "dave; BOB"},
+        {{"alice", "bob"},
+         "bob[AWAY]\r",
+         {"alice[Offline]", "BOB[AWAY]"},
+         0,
+         DoubleClick,
+         "",
+         "alice"},
+        // A connected user who is no friend comes back without his state tag.
+        {{}, "carol[DND]\r", {"carol[DND]"}, 0, DoubleClick, "bob", "bob; carol"},
+        {{"alice"}, "", {"alice[Offline]"}, 0, ClickAndAdd, "Alice", "Alice"}, // already there
+        {{"alice"}, "", {"alice[Offline]"}, 0, AddWithoutClick, "bob", "bob"},
+        {{"alice"}, "carol\r", {"alice[Offline]", "carol"}, 1, Cancel, "bob", "bob"},
+        {{"alice"}, "carol\r", {"alice[Offline]", "carol"}, 1, OtherWindowInFront, "bob", "bob"},
+    };
+    for (const Case& c : cases) {
+        ctx.services().FriendNicks = [&c] { return c.friends; };
+        ctx.services().WhoUserList = [&c] { return c.who; };
+        QPointer<frmSendMail> w = open(QString::fromLatin1(c.toBefore), "Hi", "x");
+        w->show();
+        w->Image1_Click();
+        QPointer<frmSelectUser> picker = frmSelectUser::current();
+        ASSERT_NE(picker, nullptr);
+        // It comes to the front.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isActiveWindow(); }, 1000));
+        QTreeWidget* list = picker->UserList1();
+        QStringList keys;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+        EXPECT_EQ(keys, c.rows) << c.toAfter;
+        EXPECT_FALSE(picker->Command1()->isEnabled());
+        const QRect rect = list->visualItemRect(list->topLevelItem(c.row));
+        switch (c.pick) {
+        case ClickAndAdd:
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            EXPECT_TRUE(picker->Command1()->isEnabled());
+            QTest::mouseClick(picker->Command1(), Qt::LeftButton);
+            break;
+        case DoubleClick:
+            // A person's double-click: the first click's press and release, then the second.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            break;
+        case AddWithoutClick:
+            QTest::mouseClick(picker->Command1(), Qt::LeftButton); // disabled: nothing
+            EXPECT_TRUE(picker->isVisible());
+            picker->Command2_Click();
+            break;
+        case Cancel:
+            QTest::keyClick(picker, Qt::Key_Escape);
+            break;
+        case OtherWindowInFront:
+            w->activateWindow();
+            QTest::qWait(20);
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closed (it goes at the next turn of the loop it was closed in).
+        EXPECT_TRUE(picker.isNull() || !picker->isVisible()) << c.toAfter << " pick " << c.pick;
+        EXPECT_EQ(w->Text1()->text(), QString::fromLatin1(c.toAfter));
+        delete w;
+    }
 }
 
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set it saves a picture of the compose window.
