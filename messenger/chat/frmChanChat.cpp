@@ -271,7 +271,9 @@ void frmChanChat::installPlugins() {
                 continue;
             if (!entry.contains(QLatin1Char('@')))
                 throw MessengerError(ErrBadAddonEntry, QStringLiteral("Subscript out of range"));
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false);
+            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
+            // over an empty area.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true);
         }
     });
 }

@@ -264,7 +264,9 @@ void frmPM::installPlugins() {
         for (const QString& entry : m_context.pluginManager().PMPluginList()) {
             if (entry.isEmpty())
                 continue;
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false,
+            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
+            // over an empty area.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true,
                     true);
         }
     });
