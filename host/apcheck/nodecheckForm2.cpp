@@ -4,6 +4,7 @@
 #include "host/net/DataConnection.h"
 #include "host/net/mdlDataConnection.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -94,8 +95,7 @@ void nodecheckForm2::Download(const QString& Filename, const QString& URL) {
     Label2->setText(QStringLiteral("Initializing..."));
     Label3->setText(QStringLiteral("0 %"));
     ProgressBar1->setValue(0);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
     show();
     QString description;
     mdlDataConnection::StartWinsock(description);

@@ -6,6 +6,7 @@
 #include "platform/com/PartyInit.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -106,8 +107,7 @@ frmUI::frmUI(HomeFiller fillHome, QWidget* parent)
         fillHome(*this);
     RefreshList();
 
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 }
 
 frmUI::~frmUI() {

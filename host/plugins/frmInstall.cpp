@@ -1,4 +1,5 @@
 #include "host/plugins/frmInstall.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,8 +40,7 @@ void frmInstall::showStatus(const QString& status) {
     m_status->setText(status);
     if (!isVisible()) {
         adjustSize();
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
         show();
     }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

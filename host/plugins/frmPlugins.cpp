@@ -5,6 +5,7 @@
 #include "host/core/PluginTable.h"
 #include "host/plugins/frmInstall.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -117,8 +118,7 @@ frmPlugins::frmPlugins(PluginTable& table, PluginHostLinks links, QWidget* paren
     // Form_Load
     RefreshPluginList();
     ListChanged = false;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 }
 
 frmPlugins::~frmPlugins() = default;

@@ -8,6 +8,7 @@
 #include "platform/hub/HubProtocol.h"
 #include "platform/registry/Autostart.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,8 +268,7 @@ void frmSettings::Display(platform::Hub* MsgDB) {
     if (const QScreen* screen = QApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
     show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/tools/ChannelConverter.h"
 #include "host/core/ToolCaption.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,8 +66,7 @@ frmConverters::frmConverters(QWidget* parent) : QWidget(parent, Qt::Tool) {
     m_info2->clear();
     resize(360, 170);
     setFixedSize(sizeHint().expandedTo(QSize(360, 170)));
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 }
 
 void frmConverters::channels_Change() {

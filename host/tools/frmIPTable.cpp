@@ -2,6 +2,7 @@
 
 #include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,8 +66,7 @@ frmIPTable::frmIPTable(TableSource source, QWidget* parent)
     connect(m_command1, &QPushButton::clicked, this, &frmIPTable::Command1_Click);
     connect(m_check1, &QCheckBox::clicked, this, &frmIPTable::Check1_Click);
 
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
     Command1_Click();
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <functional>
 
@@ -119,8 +120,7 @@ frmNetstat::frmNetstat(const QStringList& portEntries, const QString& ipv4Path,
     view->mouseDown = [this] { ListView1_MouseDown(); };
     view->mouseUp = [this] { ListView1_MouseUp(); };
 
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 
     // Load: the timer follows "Live"; the known ports are read once per load; then a refresh.
     if (m_check1->isChecked())

@@ -4,6 +4,7 @@
 #include "host/core/ToolCaption.h"
 #include "host/tools/ToolPictures.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -119,8 +120,7 @@ frmPinger::frmPinger(EchoService& echo, QWidget* parent)
     connect(m_command2, &QPushButton::clicked, this, &frmPinger::Command2_Click);
 
     setFixedSize(sizeHint());
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 }
 
 bool frmPinger::isDottedText(const QString& text) {

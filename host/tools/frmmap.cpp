@@ -2,6 +2,7 @@
 
 #include "host/core/HostServices.h"
 #include "host/core/ToolCaption.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,8 +23,7 @@ frmmap::frmmap(HostServices& services, const QString& address, QWidget* parent) 
     layout->addWidget(m_address);
     layout->addStretch(1);
     resize(420, 110);
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::Centre);
 
     // Load: the browser goes to the page.
     if (address.isEmpty())

@@ -34,6 +34,9 @@ MessengerContext::~MessengerContext() {
     for (const QPointer<QWidget>& window : std::as_const(m_unloaded))
         delete window.data();
     delete m_windowBar.data();
+    delete m_transferStatus.data();
+    delete m_sendFile.data();
+    delete m_fileReceiver.data();
 }
 
 void MessengerContext::onUnload(const QString& key, std::function<void()> unload) {

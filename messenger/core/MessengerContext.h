@@ -84,6 +84,11 @@ public:
     // deletes whatever is left of them before it goes.
     QPointer<QWidget>& mainWindowSlot() { return m_mainWindow; }
     QPointer<QWidget>& windowBarSlot() { return m_windowBar; }
+    // The file transfer's windows: the receiver (loaded with the entry object), the send dialog
+    // and the sending window (one of each at a time).
+    QPointer<QWidget>& fileReceiverSlot() { return m_fileReceiver; }
+    QPointer<QWidget>& sendFileSlot() { return m_sendFile; }
+    QPointer<QWidget>& transferStatusSlot() { return m_transferStatus; }
     // A main window on its way out (unloaded, deleted later): deleted with the context at the
     // latest.
     void retireWindow(QWidget* window) { m_unloaded.append(window); }
@@ -116,6 +121,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     QList<QPointer<QWidget>> m_unloaded;
     QPointer<QWidget> m_windowBar;
+    QPointer<QWidget> m_fileReceiver;
+    QPointer<QWidget> m_sendFile;
+    QPointer<QWidget> m_transferStatus;
     std::vector<std::pair<QString, std::function<void()>>> m_unloadSteps;
     double m_timerScale = 1.0;
 };

@@ -57,6 +57,9 @@ public:
     QString SendQueue;
     qint32 AnnID = 0;
 
+    // A file is being sent (one transfer at a time); the send dialog refuses another meanwhile.
+    bool TransferInProgress = false;
+
     // Takes the server, channel, nick and location from a server entry and the member's
     // nickname and location path settings.
     void takeServerEntry(const ServerEntry& entry, const QString& nickname,

@@ -63,7 +63,8 @@ AnnouncementList::Listing AnnouncementList::listing(const QDateTime& now) const 
     return listing(lines(), now);
 }
 
-AnnouncementList::Listing AnnouncementList::listing(const QStringList& lines, const QDateTime& now) {
+AnnouncementList::Listing AnnouncementList::listing(const QStringList& lines,
+                                                    const QDateTime& now) {
     Listing out;
     // The hours since posting of the one shown so far (none yet: nothing shown).
     std::optional<qint64> bar;
@@ -71,7 +72,9 @@ AnnouncementList::Listing AnnouncementList::listing(const QStringList& lines, co
         QString why;
         const std::optional<AnnouncementRecord> r = AnnouncementRecord::parse(lines.at(i), &why);
         if (!r) {
-            note(QStringLiteral("line %1 of the announcements list left out: %2").arg(i + 1).arg(why));
+            note(QStringLiteral("line %1 of the announcements list left out: %2")
+                     .arg(i + 1)
+                     .arg(why));
             continue;
         }
         Row row;
@@ -84,7 +87,8 @@ AnnouncementList::Listing AnnouncementList::listing(const QStringList& lines, co
         row.hoursLeft = r->hours - since;
         // Among the valid ones the one posted last wins; on equal hours the later line.
         if (row.hoursLeft >= 0 && (!bar || since <= *bar)) {
-            out.posterLine = r->poster + QStringLiteral(" at ") + row.date + QStringLiteral(" posted:");
+            out.posterLine =
+                r->poster + QStringLiteral(" at ") + row.date + QStringLiteral(" posted:");
             out.message = row.message;
             bar = since;
         }

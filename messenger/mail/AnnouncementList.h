@@ -36,12 +36,12 @@ public:
 
     // One row of the announcements window.
     struct Row {
-        int line = 0;     // 1-based line of the file at the time of listing
-        int icon = 0;     // category + 1; 0 for an expired announcement
+        int line = 0; // 1-based line of the file at the time of listing
+        int icon = 0; // category + 1; 0 for an expired announcement
         QString poster;
-        QString date;     // the posting time with blanks
-        QString expires;  // "38 hours", "(Now)" or "(Expired)"
-        QString message;  // with real line breaks
+        QString date;    // the posting time with blanks
+        QString expires; // "38 hours", "(Now)" or "(Expired)"
+        QString message; // with real line breaks
         qint64 hoursLeft = 0;
     };
     struct Listing {

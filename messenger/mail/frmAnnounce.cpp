@@ -31,13 +31,11 @@ frmAnnounce::frmAnnounce(MessengerContext& context, QWidget* parent)
     label1->setObjectName(QStringLiteral("Label1"));
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(false);
-    m_combo1->addItems({QStringLiteral("Simple Announcement"),
-                        QStringLiteral("Urgent Announcement"),
-                        QStringLiteral("Morerator Announcement"),
-                        QStringLiteral("Administrator Announcement"),
-                        QStringLiteral("AP-Owner Announcement"),
-                        QStringLiteral("Meeting Announcement"), QStringLiteral("Query"),
-                        QStringLiteral("Information!")});
+    m_combo1->addItems(
+        {QStringLiteral("Simple Announcement"), QStringLiteral("Urgent Announcement"),
+         QStringLiteral("Morerator Announcement"), QStringLiteral("Administrator Announcement"),
+         QStringLiteral("AP-Owner Announcement"), QStringLiteral("Meeting Announcement"),
+         QStringLiteral("Query"), QStringLiteral("Information!")});
     auto* label2 = new QLabel(QStringLiteral("Expires in:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     m_text2->setObjectName(QStringLiteral("Text2"));

@@ -26,8 +26,7 @@ constexpr int LineRole = Qt::UserRole;
 
 frmAnnouncements::frmAnnouncements(MessengerContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), m_context(context), m_list(new QTreeWidget(this)),
-      m_text1(new QPlainTextEdit(this)),
-      m_command1(new QPushButton(QStringLiteral("Close"), this)),
+      m_text1(new QPlainTextEdit(this)), m_command1(new QPushButton(QStringLiteral("Close"), this)),
       m_command2(new QPushButton(QStringLiteral("Del"), this)),
       m_command3(new QPushButton(QStringLiteral("Clear Expired"), this)) {
     setObjectName(QStringLiteral("frmAnnouncements"));
@@ -96,7 +95,7 @@ QPushButton* frmAnnouncements::Command(int number) const {
 QPixmap frmAnnouncements::categoryIcon(int category) {
     // Simple, Urgent, Moderator, Administrator, AP-Owner, Meeting, Query, Information.
     static const QColor colours[AnnouncementRecord::Categories] = {
-        QColor(70, 130, 200), QColor(210, 40, 40),  QColor(60, 160, 90),  QColor(140, 70, 170),
+        QColor(70, 130, 200), QColor(210, 40, 40),  QColor(60, 160, 90),   QColor(140, 70, 170),
         QColor(230, 150, 30), QColor(30, 150, 160), QColor(120, 120, 120), QColor(40, 90, 200)};
     static const char marks[AnnouncementRecord::Categories] = {'A', '!', 'M', 'A',
                                                                'P', 'G', '?', 'i'};
@@ -125,8 +124,8 @@ QString frmAnnouncements::listPath() const {
 void frmAnnouncements::Form_Load() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Form_Load"));
     trap.step([&] {
-        const int others = m_list->columnWidth(From) + m_list->columnWidth(Date) +
-                           m_list->columnWidth(Expires);
+        const int others =
+            m_list->columnWidth(From) + m_list->columnWidth(Date) + m_list->columnWidth(Expires);
         // 120 twips: 8 pixels at 96 dpi.
         m_list->setColumnWidth(Message, std::max(80, m_list->viewport()->width() - others - 8));
     });

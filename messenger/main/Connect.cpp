@@ -5,6 +5,7 @@
 
 #include "messenger/chat/plg_Encrypt.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/main/FileTransferWindows.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MessengerWindows.h"
 #include "messenger/irc/IRCServ.h"
@@ -72,6 +73,9 @@ void Connect::Init(QObject* DB, qint32 ID) {
         MessengerContext* ctx = m_context.get();
         plg_Encrypt::registerClass(*ctx, [ctx] { return ctx->globals().MyNick; });
     });
+    // The receiver stores into Received/, so the folders come first.
+    trap.step([&] { m_context->ensureFolders(); });
+    trap.step([&] { installFileTransfer(*m_context); });
     trap.step([&] { MessengerServices::run(m_context->services().loadFileReceiver); });
 }
 

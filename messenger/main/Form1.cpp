@@ -32,6 +32,7 @@
 #include "messenger/main/modSysPMHandle.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace telvora {
 
@@ -200,12 +201,9 @@ void Form1::layOutLists() {
 }
 
 void Form1::placeAtBottomRight() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const int gap = qRound(900 / twipsPerPixel(this));
-    move(area.x() + area.width() - width(), area.y() + area.height() - height() - gap);
+    // By the frame, on the screen's available area: the whole window shows, clear of the panels.
+    platform::ui::WindowPlacement::place(this, platform::ui::WindowPlacement::Anchor::BottomRight,
+                                         qRound(900 / twipsPerPixel(this)));
 }
 
 void Form1::RefreshSettings() {

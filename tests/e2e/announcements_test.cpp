@@ -78,9 +78,8 @@ TEST_F(Announcements, PostedInEveryCategoryFetchedStoredListedAndCleared) {
         int hours; // as the editor sends it
     };
     const Post posts[] = {
-        {0, "24", 24},    {1, "500", 500}, {2, "100", 100}, {3, "500", 168}, // shortened
-        {4, "168", 168},  {5, "1000", 1000},
-        {6, "100", 48},  // shortened
+        {0, "24", 24},   {1, "500", 500},   {2, "100", 100}, {3, "500", 168}, // shortened
+        {4, "168", 168}, {5, "1000", 1000}, {6, "100", 48},                   // shortened
         {7, "48", 48},
     };
     for (const Post& p : posts) {
@@ -119,7 +118,8 @@ TEST_F(Announcements, PostedInEveryCategoryFetchedStoredListedAndCleared) {
     ASSERT_TRUE(waitUntil([&] { return bob.popups().size() >= 7; }));
     const QStringList popups = bob.popups();
     EXPECT_EQ(popups.size(), 7);
-    EXPECT_TRUE(popups.contains(QStringLiteral("Announcement: Category 0 Καλημέρα[#n]second line")));
+    EXPECT_TRUE(
+        popups.contains(QStringLiteral("Announcement: Category 0 Καλημέρα[#n]second line")));
     EXPECT_FALSE(popups.filter("Category 6").size());
     // Alice gets her own announcements back the same way.
     ASSERT_TRUE(alice.command("await-setting Information AnnID 8"));

@@ -14,6 +14,7 @@
 #include "messenger/mail/AnnouncementRecord.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "servicebot/AnnouncementBoard.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHome.h"
 
@@ -80,6 +81,26 @@ TEST(AnnouncementRecord, ThePostingTimeReadsTheSameUnderEveryLocale) {
     QLocale::setDefault(before);
 }
 
+TEST(AnnouncementRecord, TheServiceBotsRecordsReadWhole) {
+    // The stand-in bot's record, read on a desktop with another locale.
+    servicebot::BotClock clock;
+    const QDateTime posted(QDate(2026, 3, 1), QTime(9, 5, 7), Qt::UTC);
+    clock.setSource([posted] { return posted; });
+    servicebot::AnnouncementBoard board(QString(), clock);
+    board.handle("Bob[DND]", "POST 24 3 Hello[#n]world");
+    const QByteArray reply = board.handle("carol", "HAS 0");
+    ASSERT_TRUE(reply.startsWith("ANN ANN "));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Greek));
+    const auto r = AnnouncementRecord::parse(QString::fromUtf8(reply.mid(8)));
+    QLocale::setDefault(before);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id, 1);
+    EXPECT_EQ(r->poster, "Bob");
+    EXPECT_EQ(r->posted, posted.toLocalTime());
+    EXPECT_EQ(r->message(), "Hello\r\nworld");
+}
+
 TEST(AnnouncementRecord, HoursCountHourBoundaries) {
     struct Case {
         const char* posted;
@@ -89,12 +110,12 @@ TEST(AnnouncementRecord, HoursCountHourBoundaries) {
         qint64 left;
     };
     const Case cases[] = {
-        {"14/12/2026_10:59:00", 5, "14/12/2026 11:01:00", 1, 4},   // two minutes, one boundary
-        {"14/12/2026_10:00:00", 5, "14/12/2026 10:59:59", 0, 5},   // same hour
-        {"14/12/2026_02:30:00", 48, "14/12/2026 12:10:00", 10, 38}, // ten hours ago
-        {"14/12/2026_02:30:00", 10, "14/12/2026 12:10:00", 10, 0},  // runs out this hour
+        {"14/12/2026_10:59:00", 5, "14/12/2026 11:01:00", 1, 4},     // two minutes, one boundary
+        {"14/12/2026_10:00:00", 5, "14/12/2026 10:59:59", 0, 5},     // same hour
+        {"14/12/2026_02:30:00", 48, "14/12/2026 12:10:00", 10, 38},  // ten hours ago
+        {"14/12/2026_02:30:00", 10, "14/12/2026 12:10:00", 10, 0},   // runs out this hour
         {"13/12/2026_02:30:00", 10, "14/12/2026 12:10:00", 34, -24}, // long expired
-        {"14/12/2026_13:30:00", 5, "14/12/2026 12:10:00", -1, 6},  // posted "in the future"
+        {"14/12/2026_13:30:00", 5, "14/12/2026 12:10:00", -1, 6},    // posted "in the future"
     };
     for (const Case& c : cases) {
         const auto r = AnnouncementRecord::parse(
@@ -142,11 +163,18 @@ TEST(AnnouncementRecord, TheEditorLimitsTheValidityByCategory) {
     const Case cases[] = {
         {100, 0, twoDays, "48"},   // simple: two days
         {500, 0, sevenDays, "48"}, // simple: the week's box, then its own limit
-        {500, 6, sevenDays, "48"}, {100, 7, twoDays, "48"},
+        {500, 6, sevenDays, "48"},
+        {100, 7, twoDays, "48"},
         {500, 3, sevenDays, "168"}, // administrator: a week
-        {100, 3, {}, ""},   {168, 2, {}, ""}, {168.5, 4, sevenDays, "168"},
-        {48, 0, {}, ""},    {48.5, 0, twoDays, "48"},
-        {100, 1, {}, ""},   {500, 1, {}, ""}, {100, 5, {}, ""}, {100000, 5, {}, ""},
+        {100, 3, {}, ""},
+        {168, 2, {}, ""},
+        {168.5, 4, sevenDays, "168"},
+        {48, 0, {}, ""},
+        {48.5, 0, twoDays, "48"},
+        {100, 1, {}, ""},
+        {500, 1, {}, ""},
+        {100, 5, {}, ""},
+        {100000, 5, {}, ""},
         {0, 0, {}, ""},
     };
     for (const Case& c : cases) {
@@ -165,7 +193,9 @@ class AnnouncementFile : public ::testing::Test {
 protected:
     AnnouncementFile() { ctx.ensureFolders(); }
     QString path() const { return ctx.path("Mail/Announcements.lst"); }
-    void write(const QStringList& lines) { ASSERT_TRUE(telvora::TextCodec::writeLines(path(), lines)); }
+    void write(const QStringList& lines) {
+        ASSERT_TRUE(telvora::TextCodec::writeLines(path(), lines));
+    }
     QStringList lines() const { return AnnouncementList(path()).lines(); }
 
     testsupport::TestHome home;
@@ -185,9 +215,9 @@ TEST_F(AnnouncementFile, AMissingListIsEmpty) {
 TEST_F(AnnouncementFile, ListingShowsValidityAndTheNewestValidOne) {
     write({
         "1 ann 48 14/12/2026_02:30:00 3 ten hours ago[#n]second line", // 38 hours left
-        "2 bob 10 14/12/2026_02:30:00 6 runs out now",                  // (Now), same hour: wins
-        "broken line",                                                  // left out
-        "3 cid 1 14/12/2026_09:00:00 0 expired but posted later",       // (Expired)
+        "2 bob 10 14/12/2026_02:30:00 6 runs out now",                 // (Now), same hour: wins
+        "broken line",                                                 // left out
+        "3 cid 1 14/12/2026_09:00:00 0 expired but posted later",      // (Expired)
     });
     const AnnouncementList::Listing l = AnnouncementList(path()).listing(now);
     ASSERT_EQ(l.rows.size(), 3);
@@ -254,7 +284,10 @@ protected:
     QStringList stored() const { return AnnouncementList(exchange.listPath()).lines(); }
     QString savedId() { return ctx.settings().ReadSetting("Information", "AnnID", "<none>"); }
     static QString record(int id, int category, const QString& text = "hello") {
-        return QStringLiteral("%1 bob 24 14/12/2026_10:00:00 %2 %3").arg(id).arg(category).arg(text);
+        return QStringLiteral("%1 bob 24 14/12/2026_10:00:00 %2 %3")
+            .arg(id)
+            .arg(category)
+            .arg(text);
     }
 
     testsupport::TestHome home;
@@ -330,7 +363,8 @@ TEST_F(AnnouncementExchange, SettingsDecideOnlyAboutThePopup) {
         ctx.settings().WriteSetting("Settings", "NoInfo", c.noInfo);
         popups.clear();
         exchange.HandleAnnData("ANN " + record(++id, c.category));
-        EXPECT_EQ(popups.size(), c.popup ? 1 : 0) << c.receive << c.noQueries << c.noInfo << c.category;
+        EXPECT_EQ(popups.size(), c.popup ? 1 : 0)
+            << c.receive << c.noQueries << c.noInfo << c.category;
         EXPECT_EQ(stored().size(), id - 10);
     }
     EXPECT_EQ(refreshed, id - 10);

@@ -37,9 +37,9 @@ QDateTime at(const char* text) {
 }
 
 const QStringList Sample{
-    "1 ann 48 14/12/2026_02:30:00 3 Ten hours ago[#n]second line", // 38 hours left
+    "1 ann 48 14/12/2026_02:30:00 3 Ten hours ago[#n]second line",    // 38 hours left
     "2 bob 10 14/12/2026_02:30:00 6 Anyone with a spare 5 GHz card?", // (Now)
-    "3 cid 1 14/12/2026_09:00:00 0 Expired but posted later",        // (Expired)
+    "3 cid 1 14/12/2026_09:00:00 0 Expired but posted later",         // (Expired)
 };
 
 class AnnouncementsWindow : public ::testing::Test {
@@ -271,7 +271,9 @@ TEST_F(AnnouncementEditor, TooLongAValidityIsShortenedAndNotSent) {
         const char* after;
     };
     const Case cases[] = {
-        {"100", 0, "2 days", "48"}, {"500", 0, "7 days", "48"}, {"500", 3, "7 days", "168"},
+        {"100", 0, "2 days", "48"},
+        {"500", 0, "7 days", "48"},
+        {"500", 3, "7 days", "168"},
         {"48.5", 7, "2 days", "48"},
     };
     for (const Case& c : cases) {
@@ -295,8 +297,8 @@ TEST_F(AnnouncementEditor, TooLongAValidityIsShortenedAndNotSent) {
 }
 
 TEST_F(AnnouncementEditor, LimitsAcceptWhatTheCategoryAllows) {
-    const std::pair<const char*, int> cases[] = {
-        {"100", 1}, {"500", 5}, {"48", 0}, {"168", 4}, {"100", 2}, {"abc", 0}};
+    const std::pair<const char*, int> cases[] = {{"100", 1}, {"500", 5}, {"48", 0},
+                                                 {"168", 4}, {"100", 2}, {"abc", 0}};
     for (const auto& [hours, category] : cases) {
         type(hours, category);
         editor->CheckMax();
@@ -338,8 +340,9 @@ TEST_F(AnnouncementEditor, Screenshot) {
     const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
-    type("72", 5, "Members' meeting on Saturday at 18:00 in the community hall.\n\nWe plan the "
-                  "new backbone link to the east side; bring your node's details.");
+    type("72", 5,
+         "Members' meeting on Saturday at 18:00 in the community hall.\n\nWe plan the "
+         "new backbone link to the east side; bring your node's details.");
     editor->show();
     QTest::qWait(200);
     EXPECT_TRUE(editor->grab().save(dir + "/announcement-editor.png"));

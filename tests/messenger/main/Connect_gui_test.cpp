@@ -6,6 +6,7 @@
 #include "messenger/core/modWinManager.h"
 #include "messenger/main/Connect.h"
 #include "messenger/main/Form1.h"
+#include "messenger/mail/frmReceiveFile.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -46,6 +48,9 @@ protected:
         list.entries = {e};
         list.save(context->settings());
         context->settings().WriteSetting("Settings", "Nickname", "alice");
+        // The file receiver listens from Init on: on a free loopback port here.
+        context->settings().WriteSetting("Settings", "FileTransferPort", "0");
+        context->settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
 
         core.setAddress(hub::HubAddressCore);
         QObject::connect(&core, &platform::Hub::MessageBroadcasted, &core, [this](HubMessage& m) {
@@ -121,6 +126,16 @@ TEST_F(EntryObjectTest, InitLinksTheMessengerWithoutStartingIt) {
     EXPECT_FALSE(context->globals().MessengerStarted);
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(EntryObjectTest, InitLoadsTheFileReceiverListeningWithItsFolderInPlace) {
+    auto* receiver = qobject_cast<telvora::frmReceiveFile*>(context->fileReceiverSlot().data());
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_TRUE(receiver->receiver().isListening());
+    EXPECT_FALSE(receiver->isVisible());
+    EXPECT_TRUE(QFileInfo(context->path("Received")).isDir());
+    send(hub::HubShutdown, hub::HubAddressAll);
+    EXPECT_TRUE(context->fileReceiverSlot().isNull());
 }
 
 TEST_F(EntryObjectTest, OnlyMessagesForItsAddressOrForAllAreTaken) {

@@ -253,7 +253,12 @@ TEST_F(MainWindowTest, CloseBoxHidesAndTypingAboutShowsTheEgg) {
 
 TEST_F(MainWindowTest, WindowSitsAtTheBottomRightAboveTheTaskbarGap) {
     Form1& w = start();
-    const QRect screen = w.screen()->geometry();
-    EXPECT_EQ(w.x() + w.width(), screen.right() + 1);
-    EXPECT_EQ(w.y() + w.height(), screen.bottom() + 1 - 60); // 900 twips at 96 dpi
+    // By its frame, on the screen's available area.
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_EQ(w.frameGeometry().right(), area.right());
+    EXPECT_EQ(w.frameGeometry().bottom(), area.bottom() - 60); // 900 twips at 96 dpi
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.frameGeometry().right(), area.right());
+    EXPECT_EQ(w.frameGeometry().bottom(), area.bottom() - 60);
 }

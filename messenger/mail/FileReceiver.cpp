@@ -1,0 +1,532 @@
+#include "messenger/mail/FileReceiver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/modBasicIO.h"
+#include "platform/ui/Prompts.h"
+
+namespace telvora {
+
+namespace P = FileTransferProtocol;
+using platform::ui::PromptIcon;
+using platform::ui::Prompts;
+
+namespace {
+
+// The longest name kept (a file system takes 255 bytes; the partial file adds a few).
+constexpr int MaxNameLength = 120;
+// The longest nick shown in an offer.
+constexpr int MaxNickLength = 64;
+
+QString offerWords(const QString& nick, const QString& address, qint32 count) {
+    return QStringLiteral("User ") + nick + QStringLiteral(" (") + address +
+           QStringLiteral(") is sending you ") + QString::number(count) +
+           QStringLiteral(" file(s). If you want to receive them, click on the accept button, or "
+                          "else, click on the abort button to cancel the reception. You can "
+                          "press any time the abort button, to stop the reception.");
+}
+
+// What a peer calls itself, as plain printable text of bounded length.
+QString shownNick(const QString& nick) {
+    QString shown;
+    for (const QChar c : nick) {
+        if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            shown += c;
+    }
+    return shown.left(MaxNickLength).trimmed();
+}
+
+// "name (2).ext", "name (3).ext", ...
+QString numberedName(const QString& name, int number) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+FileReceiver::FileReceiver(MessengerContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_server(new QTcpServer(this)) {
+    connect(m_server, &QTcpServer::newConnection, this, &FileReceiver::Winsock1_ConnectionRequest);
+    const struct {
+        QTimer* timer;
+        int ms;
+        bool single;
+        void (FileReceiver::*handler)();
+    } timers[] = {
+        {&m_timer1, WatchdogMs, false, &FileReceiver::Timer1_Timer},
+        {&m_timer2, SpeedMs, false, &FileReceiver::Timer2_Timer},
+        {&m_timer3, AbortCloseMs, true, &FileReceiver::Timer3_Timer},
+        {&m_timer4, OfferWaitMs, true, &FileReceiver::Timer4_Timer},
+        {&m_timer5, ListenCheckMs, false, &FileReceiver::Timer5_Timer},
+        {&m_closeWait, PeerCloseWaitMs, true, &FileReceiver::relisten},
+    };
+    for (const auto& t : timers) {
+        t.timer->setInterval(scaled(t.ms));
+        t.timer->setSingleShot(t.single);
+        connect(t.timer, &QTimer::timeout, this, t.handler);
+    }
+}
+
+FileReceiver::~FileReceiver() {
+    unload();
+}
+
+int FileReceiver::scaled(int ms) const {
+    return qMax(1, qRound(ms * m_context.timerScale()));
+}
+
+bool FileReceiver::isListening() const {
+    return m_server->isListening();
+}
+
+quint16 FileReceiver::serverPort() const {
+    return m_server->serverPort();
+}
+
+QString FileReceiver::partialPath() const {
+    return m_file ? m_file->fileName() : QString();
+}
+
+bool FileReceiver::connected() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void FileReceiver::setState(State state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+QString FileReceiver::safeName(const QString& announced) {
+    qsizetype cut = -1;
+    for (const QChar separator : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
+        cut = qMax(cut, announced.lastIndexOf(separator));
+    QString name = announced.mid(cut + 1);
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control ||
+            c.category() == QChar::Other_Format)
+            return fallbackName();
+    }
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return fallbackName();
+    if (name.size() > MaxNameLength) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        name = name.left(MaxNameLength - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+void FileReceiver::Form_Load() {
+    m_timer5.start();
+    relisten();
+}
+
+void FileReceiver::unload() {
+    m_timer1.stop();
+    m_timer2.stop();
+    m_timer3.stop();
+    m_timer4.stop();
+    m_timer5.stop();
+    m_closeWait.stop();
+    DeletePartialFile();
+    dropConnection();
+    m_server->close();
+    m_receiving = false;
+    setState(State::Stopped);
+}
+
+void FileReceiver::dropConnection() {
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->flush(); // a last X still goes
+    socket->abort();
+    socket->deleteLater();
+    m_timer2.stop();
+}
+
+void FileReceiver::relisten() {
+    m_closeWait.stop();
+    m_timer4.stop();
+    dropConnection();
+    m_server->close();
+    m_reader.clear();
+    const QString local = P::bindAddress(m_context.settings());
+    const QHostAddress address =
+        local.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(local);
+    // A failure (the port in use) is retried by the listening check.
+    setState(m_server->listen(address, P::port(m_context.settings())) ? State::Listening
+                                                                      : State::Stopped);
+    if (m_display.visible) {
+        m_display.visible = false;
+        m_display.topMost = false;
+        changed();
+    }
+}
+
+void FileReceiver::Winsock1_ConnectionRequest() {
+    QTcpSocket* socket = m_server->nextPendingConnection();
+    if (!socket)
+        return;
+    // One connection at a time: while it lasts nobody else gets in.
+    m_server->close();
+    if (m_socket) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(this);
+    m_socket = socket;
+    // One request or block is under way at a time: without this every answer would wait for
+    // the peer's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, &FileReceiver::Winsock1_DataArrival);
+    connect(socket, &QTcpSocket::disconnected, this, &FileReceiver::Winsock1_Close);
+    connect(socket, &QTcpSocket::errorOccurred, this, &FileReceiver::Winsock1_Error);
+    m_reader.clear();
+    m_receiving = false;
+    m_speedCounter = 0;
+    m_timer4.start();
+    m_timer2.start();
+    setState(State::AwaitingOffer);
+}
+
+void FileReceiver::Winsock1_DataArrival() {
+    QTcpSocket* socket = m_socket;
+    if (!socket)
+        return;
+    if (!m_reader.append(socket->readAll())) {
+        failTransfer(QStringLiteral("The sender sent data that is not a transfer frame."));
+        return;
+    }
+    if (!m_reader.hasFrame())
+        return;
+    m_timer1.start();
+    FileTransferFrame frame;
+    // A handler may end the connection; what is left then belongs to nobody.
+    while (m_socket == socket && m_reader.next(frame))
+        handleFrame(frame);
+}
+
+void FileReceiver::handleFrame(const FileTransferFrame& frame) {
+    switch (frame.letter) {
+    case 'C':
+        if (m_state == State::AwaitingOffer)
+            offer(frame.argument);
+        break;
+    case 'S':
+        // Nothing is written before the member said yes.
+        if (m_state != State::Accepted)
+            break;
+        if (const auto file = P::parseFileStart(frame.argument)) {
+            if (m_filesDone >= m_fileCount)
+                failTransfer(QStringLiteral("The sender announced more files than it offered."));
+            else
+                StartRCV(*file);
+        } else {
+            failTransfer(QStringLiteral("The sender announced a file without a valid size "
+                                        "(at most 2,147,483,646 bytes) and name."));
+        }
+        break;
+    case 'D':
+        if (m_state == State::Accepted && m_file)
+            StackData(frame.argument);
+        break;
+    case 'X':
+        if (m_state == State::AwaitingOffer || m_state == State::Offered ||
+            m_state == State::Accepted) {
+            SendData(P::frame('O'));
+            DeletePartialFile();
+            m_timer1.stop();
+            m_timer3.stop();
+            m_receiving = false;
+            m_display.visible = false;
+            m_display.topMost = false;
+            changed();
+            // The sender closes now; one that does not is closed on after a while.
+            setState(State::Cancelled);
+            m_closeWait.start();
+            report(QStringLiteral("File transfering canceled by remote user!"),
+                   QStringLiteral("File transfer"), false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FileReceiver::offer(const QByteArray& argument) {
+    const auto offered = P::parseOffer(argument);
+    if (!offered) {
+        failTransfer(QStringLiteral("The sender's offer is malformed."));
+        return;
+    }
+    m_timer4.stop();
+    QString nick = shownNick(offered->nick);
+    if (nick.isEmpty())
+        nick = QStringLiteral("?");
+    m_fileCount = offered->count;
+    m_filesDone = 0;
+    m_receiving = true;
+    m_display.offerShown = true;
+    m_display.offerText = offerWords(nick, m_socket->peerAddress().toString(), m_fileCount);
+    m_display.visible = true;
+    m_display.topMost = true;
+    m_display.filesMax = m_fileCount;
+    m_display.filesValue = 0;
+    m_display.abortEnabled = true;
+    m_display.acceptEnabled = true;
+    m_display.fileName = QStringLiteral("-");
+    m_display.action = QStringLiteral("-");
+    m_display.bytesValue = 0;
+    setState(State::Offered);
+    changed();
+}
+
+void FileReceiver::Command2_Click() {
+    if (m_state != State::Offered)
+        return;
+    m_display.offerShown = false;
+    m_display.topMost = false;
+    changed();
+    setState(State::Accepted);
+    SendData(P::frame('W'));
+}
+
+void FileReceiver::Command1_Click() {
+    m_display.abortEnabled = false;
+    m_display.acceptEnabled = false;
+    changed();
+    m_timer3.start();
+    m_timer1.stop();
+    if (m_socket) {
+        setState(State::Aborting);
+        SendData(P::frame('X'));
+    }
+}
+
+void FileReceiver::StartRCV(const P::FileStart& announced) {
+    DeletePartialFile();
+    m_fileSize = announced.size;
+    m_nextPosition = 1;
+    m_fileName = safeName(announced.name);
+    const QString folder = m_context.path(QStringLiteral("Received"));
+    // A hidden partial file of our own making (created new, never through a link); it takes
+    // its final name when complete.
+    auto file = std::make_unique<QTemporaryFile>(modBasicIO::FixPath(folder) +
+                                                 QStringLiteral(".receiving-XXXXXX.part"));
+    file->setAutoRemove(false);
+    if (!QFileInfo(folder).isDir() || !file->open()) {
+        failTransfer(QStringLiteral("Cannot create the file in ") +
+                     QDir::toNativeSeparators(folder) + QStringLiteral(": ") + file->errorString());
+        return;
+    }
+    m_file = std::move(file);
+    m_display.filesValue = m_filesDone;
+    m_display.bytesMax = int(qMin<qint64>(m_fileSize + 1, 0x7fffffff));
+    m_display.bytesValue = 0;
+    m_display.fileName = m_fileName;
+    m_display.action = QStringLiteral("Initializing...");
+    changed();
+    SendData(P::request(1));
+}
+
+void FileReceiver::StackData(const QByteArray& data) {
+    const qint64 remaining = m_fileSize - m_nextPosition + 1;
+    if (data.isEmpty() && remaining > 0) {
+        // Asking again for the same block would go round for ever.
+        failTransfer(QStringLiteral("The sender sent an empty block while bytes remained."));
+        return;
+    }
+    const qint64 take = qMin<qint64>(data.size(), qMax<qint64>(remaining, 0));
+    if (take > 0 && m_file->write(data.constData(), take) != take) {
+        failTransfer(QStringLiteral("Cannot write the received file: ") + m_file->errorString());
+        return;
+    }
+    m_nextPosition += data.size();
+    m_display.bytesValue = m_nextPosition <= m_fileSize ? int(m_nextPosition) : m_display.bytesMax;
+    m_display.action = QStringLiteral("Receiving...");
+    m_speedCounter += data.size();
+    changed();
+    if (m_nextPosition <= m_fileSize) {
+        SendData(P::request(m_nextPosition));
+        return;
+    }
+    if (!SendData(P::frame('F')) || !Finalize())
+        return;
+    ++m_filesDone;
+    m_display.filesValue = m_filesDone;
+    changed();
+    if (m_filesDone >= m_fileCount) {
+        m_receiving = false;
+        m_timer1.stop();
+        SendData(P::frame('A'));
+        // The sender closes on A; one that does not is closed on after a while.
+        if (m_socket) {
+            setState(State::Finishing);
+            m_closeWait.start();
+        }
+    }
+}
+
+bool FileReceiver::Finalize() {
+    m_display.action = QStringLiteral("Finished");
+    changed();
+    std::unique_ptr<QTemporaryFile> file = std::move(m_file);
+    const QString partial = file->fileName();
+    if (!file->flush()) {
+        file->remove();
+        failTransfer(QStringLiteral("Cannot write the received file: ") + file->errorString());
+        return false;
+    }
+    file->close();
+    // A free name: nothing that is there already (a file, a link) is replaced.
+    const QString folder = modBasicIO::FixPath(QFileInfo(partial).path());
+    for (int number = 1; number < 10000; ++number) {
+        const QString name = number == 1 ? m_fileName : numberedName(m_fileName, number);
+        if (taken(folder + name))
+            continue;
+        if (QFile::rename(partial, folder + name)) {
+            QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ReadGroup | QFile::ReadOther);
+            m_stored << name;
+            return true;
+        }
+    }
+    QFile::remove(partial);
+    failTransfer(QStringLiteral("Cannot store the received file as ") + m_fileName);
+    return false;
+}
+
+void FileReceiver::DeletePartialFile() {
+    if (!m_file)
+        return;
+    std::unique_ptr<QTemporaryFile> file = std::move(m_file);
+    file->close();
+    file->remove();
+}
+
+void FileReceiver::failTransfer(const QString& description) {
+    m_timer1.stop();
+    m_timer3.stop();
+    if (connected())
+        m_socket->write(P::frame('X'));
+    DeletePartialFile();
+    m_receiving = false;
+    m_display.visible = false;
+    m_display.topMost = false;
+    m_display.offerShown = false;
+    m_display.action = description;
+    changed();
+    relisten();
+    report(QStringLiteral("Error transfering file!\r\n") + description, QStringLiteral("Error"),
+           true);
+}
+
+bool FileReceiver::SendData(const QByteArray& frame) {
+    if (!connected()) {
+        Winsock1_Close();
+        return false;
+    }
+    m_socket->write(frame);
+    return true;
+}
+
+void FileReceiver::Winsock1_Close() {
+    if (!m_socket)
+        return;
+    m_timer1.stop();
+    const bool wasReceiving = m_receiving && m_state != State::Aborting;
+    m_receiving = false;
+    DeletePartialFile();
+    if (wasReceiving) {
+        m_display.visible = false;
+        m_display.topMost = false;
+        changed();
+    }
+    relisten();
+    if (wasReceiving)
+        report(QStringLiteral("Disconnected from remote machine!"), QStringLiteral("Error"), true);
+}
+
+void FileReceiver::Winsock1_Error() {
+    if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return; // the close handling follows
+    const QString description = m_socket->errorString();
+    m_timer1.stop();
+    m_receiving = false;
+    DeletePartialFile();
+    relisten();
+    report(QStringLiteral("Error transfering file!\r\n") + description, QStringLiteral("Error"),
+           true);
+}
+
+void FileReceiver::Timer1_Timer() {
+    m_timer1.stop();
+    // The partial file goes too: a transfer that stopped half-way leaves nothing behind.
+    DeletePartialFile();
+    m_receiving = false;
+    m_display.action = QStringLiteral("Finished");
+    m_display.bytesValue = 0;
+    m_display.visible = false;
+    m_display.topMost = false;
+    changed();
+    relisten();
+    report(QStringLiteral("Remote computer did not respond on messages! It might be unavailable, "
+                          "or your connection is too slow to send data!"),
+           QStringLiteral("Error"), true);
+}
+
+void FileReceiver::Timer2_Timer() {
+    m_display.speed = QStringLiteral("Transfer speed: ") +
+                      modBasicIO::FormatBit(qint32(qMin<qint64>(m_speedCounter, 0x7fffffff))) +
+                      QStringLiteral("ytes / sec");
+    m_speedCounter = 0;
+    changed();
+}
+
+void FileReceiver::Timer3_Timer() {
+    m_receiving = false;
+    DeletePartialFile();
+    m_display.visible = false;
+    m_display.topMost = false;
+    m_display.offerShown = false;
+    changed();
+    relisten();
+}
+
+void FileReceiver::Timer4_Timer() {
+    m_receiving = false;
+    if (connected())
+        m_socket->write(P::frame('X'));
+    relisten();
+}
+
+void FileReceiver::Timer5_Timer() {
+    if (!m_socket && !m_server->isListening())
+        relisten();
+}
+
+void FileReceiver::report(const QString& text, const QString& title, bool critical) {
+    QTimer::singleShot(0, this, [text, title, critical] {
+        Prompts::message(text, title, critical ? PromptIcon::Critical : PromptIcon::Warning);
+    });
+}
+
+} // namespace telvora

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "messenger/mail/FileTransferProtocol.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QTemporaryFile;
+
+namespace telvora {
+
+class MessengerContext;
+
+// The receiving side of the file transfer (the logic of the window frmReceiveFile). It listens
+// on the transfer port for as long as the messenger runs, holds one connection at a time (and
+// does not listen meanwhile), shows a peer's offer, and after the member accepts it receives
+// the offered files into Received/ block by block.
+//
+// What a peer sends is checked before it counts: no file or data frame is honoured before the
+// member accepted; an announced name keeps only its last path component and never replaces an
+// existing file or follows a link (a free name is chosen); data goes to a hidden partial file
+// that takes its final name only when complete, so an aborted transfer leaves nothing under the
+// final name; malformed frames, files beyond the protocol's size limit, empty blocks while bytes
+// remain and frames that never end close the connection with an error.
+//
+// The window shows `display()` and forwards the two buttons; boxes go through the prompts seam.
+class FileReceiver : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Stopped, // not loaded, or listening failed (retried every 10 s)
+        Listening,
+        AwaitingOffer, // connected, waiting up to 10 s for the offer
+        Offered,       // the offer is shown
+        Accepted,      // receiving the files
+        Finishing,     // every file arrived: waiting for the sender to close
+        Cancelled,     // the sender cancelled: waiting for it to close
+        Aborting,      // the member aborted: closing 5 s later
+    };
+
+    // What the window shows.
+    struct Display {
+        bool visible = false;
+        bool topMost = false;
+        bool offerShown = false; // the question panel over the progress area, and Accept
+        QString offerText;
+        QString fileName = QStringLiteral("-");
+        QString action = QStringLiteral("-");
+        QString speed = QStringLiteral("Transfer speed: 0.00 bps");
+        int filesMax = 0;
+        int filesValue = 0;
+        int bytesMax = 0;
+        int bytesValue = 0;
+        bool abortEnabled = true;
+        bool acceptEnabled = true;
+    };
+
+    // Times of the protocol (before the context's timer scale).
+    static constexpr int WatchdogMs = 60000;
+    static constexpr int SpeedMs = 1000;
+    static constexpr int AbortCloseMs = 5000;
+    static constexpr int OfferWaitMs = 10000;
+    static constexpr int ListenCheckMs = 10000;
+    static constexpr int PeerCloseWaitMs = 5000;
+
+    explicit FileReceiver(MessengerContext& context, QObject* parent = nullptr);
+    ~FileReceiver() override;
+
+    // Starts listening (Form_Load); a failure is retried every 10 s.
+    void Form_Load();
+    // Ends everything: the connection, the partial file, listening (Form_QueryUnload).
+    void unload();
+    // The two buttons.
+    void Command2_Click(); // Accept
+    void Command1_Click(); // Abort
+
+    const Display& display() const { return m_display; }
+    State state() const { return m_state; }
+    bool isListening() const;
+    // The port listened on (the setting, or the one the system chose for port 0).
+    quint16 serverPort() const;
+    // The file being received (the partial file), empty when none.
+    QString partialPath() const;
+    // The names the last completed files were stored under, newest last (for the member's
+    // information and tests).
+    const QStringList& storedNames() const { return m_stored; }
+
+    // The name a received file is stored under, before a free one is chosen: the last path
+    // component of the announced name, or a fallback name for an empty, "." or ".." component
+    // or one holding control characters.
+    static QString safeName(const QString& announced);
+    static QString fallbackName() { return QStringLiteral("received file"); }
+
+signals:
+    void displayChanged();
+    void stateChanged(FileReceiver::State state);
+
+private:
+    void relisten();
+    void dropConnection();
+    void Winsock1_ConnectionRequest();
+    void Winsock1_DataArrival();
+    void Winsock1_Close();
+    void Winsock1_Error();
+    void handleFrame(const FileTransferFrame& frame);
+    void offer(const QByteArray& argument);
+    void StartRCV(const FileTransferProtocol::FileStart& file);
+    void StackData(const QByteArray& data);
+    bool Finalize();
+    void DeletePartialFile();
+    // Ends the transfer after a fault of the peer's or of ours: X to the peer, no partial file,
+    // listening again, the error box.
+    void failTransfer(const QString& description);
+    bool SendData(const QByteArray& frame);
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void setState(State state);
+    void changed() { emit displayChanged(); }
+    // A box after the current handler has ended, so nothing runs nested in it.
+    void report(const QString& text, const QString& title, bool critical);
+    bool connected() const;
+    int scaled(int ms) const;
+
+    MessengerContext& m_context;
+    QTcpServer* m_server;
+    QPointer<QTcpSocket> m_socket;
+    FileTransferFrameReader m_reader;
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_fileName; // the name the current file will be stored under
+    qint64 m_fileSize = 0;
+    qint64 m_nextPosition = 1;
+    qint32 m_fileCount = 0;
+    qint32 m_filesDone = 0;
+    qint64 m_speedCounter = 0;
+    bool m_receiving = false;
+    State m_state = State::Stopped;
+    Display m_display;
+    QStringList m_stored;
+    QTimer m_timer1, m_timer2, m_timer3, m_timer4, m_timer5, m_closeWait;
+};
+
+} // namespace telvora

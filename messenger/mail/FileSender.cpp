@@ -1,0 +1,398 @@
+#include "messenger/mail/FileSender.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QTcpSocket>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/modBasicIO.h"
+#include "platform/ui/Prompts.h"
+
+namespace telvora {
+
+namespace P = FileTransferProtocol;
+using platform::ui::PromptIcon;
+using platform::ui::Prompts;
+
+FileSender::FileSender(MessengerContext& context, QObject* parent)
+    : QObject(parent), m_context(context) {
+    const struct {
+        QTimer* timer;
+        int ms;
+        bool single;
+        void (FileSender::*handler)();
+    } timers[] = {
+        {&m_timer1, WatchdogMs, false, &FileSender::Timer1_Timer},
+        {&m_timer2, SpeedMs, false, &FileSender::Timer2_Timer},
+        {&m_timer3, AbortCloseMs, true, &FileSender::Timer3_Timer},
+    };
+    for (const auto& t : timers) {
+        t.timer->setInterval(scaled(t.ms));
+        t.timer->setSingleShot(t.single);
+        connect(t.timer, &QTimer::timeout, this, t.handler);
+    }
+}
+
+FileSender::~FileSender() {
+    unload();
+}
+
+int FileSender::scaled(int ms) const {
+    return qMax(1, qRound(ms * m_context.timerScale()));
+}
+
+bool FileSender::isConnected() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void FileSender::setInProgress(bool on) {
+    m_context.globals().TransferInProgress = on;
+}
+
+QString FileSender::refusal(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.size() > P::MaxFileSize)
+            return QStringLiteral("The file %1 is too big to send: a transfer carries at most "
+                                  "%2 bytes a file.")
+                .arg(info.fileName(), QLocale().toString(qint64(P::MaxFileSize)));
+    }
+    return {};
+}
+
+void FileSender::SendList(const QString& files, const QString& host) {
+    m_display.visible = true;
+    m_blockSize = P::blockSize(m_context.settings());
+    m_files = files.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    m_fileIndex = 0;
+    m_host = host.trimmed();
+    m_display.filesMax = int(m_files.size());
+    m_display.filesValue = 0;
+    m_display.abortEnabled = true;
+    m_display.retryEnabled = false;
+    changed();
+    m_ended = false;
+    const QString refused = refusal(m_files);
+    if (!refused.isEmpty() || m_files.isEmpty()) {
+        m_display.abortEnabled = false;
+        m_display.action = QStringLiteral("Canceled");
+        changed();
+        report(refused.isEmpty() ? QStringLiteral("There is no file to send.") : refused,
+               QStringLiteral("Send file"), PromptIcon::Information);
+        return;
+    }
+    setInProgress(true);
+    connectToPeer();
+}
+
+void FileSender::connectToPeer() {
+    closeConnection();
+    auto* socket = new QTcpSocket(this);
+    m_socket = socket;
+    connect(socket, &QTcpSocket::connected, this, &FileSender::Winsock1_Connect);
+    connect(socket, &QTcpSocket::readyRead, this, &FileSender::Winsock1_DataArrival);
+    connect(socket, &QTcpSocket::disconnected, this, &FileSender::Winsock1_Close);
+    connect(socket, &QTcpSocket::errorOccurred, this, &FileSender::Winsock1_Error);
+    m_reader.clear();
+    m_offered = false;
+    if (!P::bindLocal(*socket, m_context.settings())) {
+        // Reported like any socket error, after this call.
+        QTimer::singleShot(0, this, [this, socket] {
+            if (m_socket == socket)
+                failAttempt(socket->errorString());
+        });
+        return;
+    }
+    socket->connectToHost(m_host, P::port(m_context.settings()));
+}
+
+void FileSender::closeConnection() {
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->flush();
+    socket->abort();
+    socket->deleteLater();
+    m_timer2.stop();
+}
+
+void FileSender::Winsock1_Connect() {
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_reader.clear();
+    m_speedCounter = 0;
+    m_timer2.start();
+    m_display.action = QStringLiteral("Connected. Waitting user accept...");
+    changed();
+    SendData(P::offer(m_context.globals().MyNick, qint32(m_files.size())));
+}
+
+void FileSender::Winsock1_DataArrival() {
+    QTcpSocket* socket = m_socket;
+    if (!socket)
+        return;
+    if (!m_reader.append(socket->readAll())) {
+        failAttempt(QStringLiteral("The receiver sent data that is not a transfer frame."));
+        return;
+    }
+    if (!m_reader.hasFrame())
+        return;
+    m_timer1.start();
+    FileTransferFrame frame;
+    while (m_socket == socket && m_reader.next(frame))
+        handleFrame(frame);
+}
+
+void FileSender::handleFrame(const FileTransferFrame& frame) {
+    switch (frame.letter) {
+    case 'G':
+        if (!m_file.isOpen())
+            break;
+        if (const auto position = P::parseNumber(frame.argument, 1, m_fileSize + 1))
+            SendPart(*position);
+        else
+            failAttempt(QStringLiteral("The receiver asked for a position outside the file."));
+        break;
+    case 'F':
+        if (m_file.isOpen())
+            Finish();
+        break;
+    case 'W':
+        if (!m_offered && !m_ended) {
+            m_offered = true;
+            StartSend(false);
+        }
+        break;
+    case 'A':
+        m_ended = true;
+        m_timer1.stop();
+        m_timer2.stop();
+        closeConnection();
+        m_file.close();
+        setInProgress(false);
+        emit closeRequested();
+        break;
+    case 'X':
+        if (m_ended)
+            break;
+        m_file.close();
+        m_ended = true;
+        m_display.retryEnabled = true;
+        setInProgress(false);
+        m_timer1.stop();
+        m_display.filesValue = 0;
+        m_display.bytesValue = 0;
+        m_display.fileName = QStringLiteral("-");
+        m_display.action = QStringLiteral("Canceled");
+        m_fileIndex = 0;
+        m_reader.clear();
+        changed();
+        report(QStringLiteral("File transfering canceled by remote user!"),
+               QStringLiteral("File transfer"), PromptIcon::Warning);
+        break;
+    case 'O':
+        m_file.close();
+        m_ended = true;
+        closeConnection();
+        m_display.action = QStringLiteral("Finished");
+        m_display.bytesValue = 0;
+        changed();
+        break;
+    default:
+        break;
+    }
+}
+
+void FileSender::StartSend(bool advance) {
+    if (advance)
+        ++m_fileIndex;
+    if (m_fileIndex < m_files.size())
+        SendFile(m_files.at(m_fileIndex));
+}
+
+void FileSender::SendFile(const QString& path) {
+    m_blockSize = P::blockSize(m_context.settings());
+    m_file.close();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        failAttempt(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                    m_file.errorString());
+        return;
+    }
+    m_timer1.start();
+    m_fileSize = m_file.size();
+    if (m_fileSize > P::MaxFileSize) {
+        m_file.close();
+        failAttempt(refusal({path}));
+        return;
+    }
+    const QString name = modBasicIO::SplitFile(path, 0);
+    SendData(P::fileStart(m_fileSize, name));
+    m_display.fileName = name;
+    m_display.action = QStringLiteral("Waitting for remote respond...");
+    m_display.filesValue = m_fileIndex;
+    m_display.bytesMax = int(m_fileSize + 1);
+    m_display.bytesValue = 0;
+    changed();
+}
+
+void FileSender::SendPart(qint64 position) {
+    m_blockSize = P::blockSize(m_context.settings());
+    const qint64 want = qMin<qint64>(m_blockSize, m_fileSize - position + 1);
+    m_block.resize(want);
+    qint64 got = 0;
+    if (want > 0) {
+        if (!m_file.seek(position - 1))
+            return; // the receiver's watchdog ends it
+        got = m_file.read(m_block.data(), want);
+        if (got < 0)
+            return;
+        if (got == 0) {
+            // The file became shorter than announced: nothing sensible can follow.
+            failAttempt(QStringLiteral("The file ") + m_display.fileName +
+                        QStringLiteral(" changed while it was being sent."));
+            return;
+        }
+    }
+    const qsizetype length = P::safeBlockLength(m_block.constData(), got);
+    m_block.truncate(length);
+    if (!SendData(P::frame('D', m_block)))
+        return;
+    m_display.bytesValue = int(position);
+    m_display.action = QStringLiteral("Sending file...");
+    m_speedCounter += length;
+    changed();
+}
+
+void FileSender::Finish() {
+    m_file.close();
+    m_display.action = QStringLiteral("Finished");
+    m_display.bytesValue = 0;
+    changed();
+    StartSend(true);
+}
+
+bool FileSender::SendData(const QByteArray& frame) {
+    if (!isConnected()) {
+        Winsock1_Close();
+        return false;
+    }
+    m_socket->write(frame);
+    return true;
+}
+
+void FileSender::Command1_Click() {
+    m_display.abortEnabled = false;
+    m_display.retryEnabled = false;
+    changed();
+    m_timer3.start();
+    m_timer1.stop();
+    if (isConnected())
+        m_socket->write(P::frame('X'));
+}
+
+void FileSender::Timer3_Timer() {
+    closeConnection();
+    m_file.close();
+    setInProgress(false);
+    emit closeRequested();
+}
+
+void FileSender::Command2_Click() {
+    if (m_files.isEmpty())
+        return;
+    m_fileIndex = 0;
+    m_ended = false;
+    m_display.retryEnabled = false;
+    m_display.abortEnabled = true;
+    m_display.action = QStringLiteral("-");
+    changed();
+    const QString refused = refusal(m_files);
+    if (!refused.isEmpty()) {
+        failAttempt(refused);
+        return;
+    }
+    setInProgress(true);
+    connectToPeer();
+}
+
+void FileSender::Winsock1_Close() {
+    m_timer1.stop();
+    if (m_ended) {
+        closeConnection();
+        return;
+    }
+    closeConnection();
+    m_file.close();
+    m_ended = true;
+    m_display.retryEnabled = true;
+    m_display.action = QStringLiteral("Disconnected");
+    setInProgress(false);
+    changed();
+    report(QStringLiteral("Disconnected from remote machine!"), QStringLiteral("Error"),
+           PromptIcon::Critical);
+}
+
+void FileSender::Winsock1_Error() {
+    if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return; // the close handling follows
+    failAttempt(m_socket->errorString());
+}
+
+void FileSender::failAttempt(const QString& description) {
+    m_timer1.stop();
+    if (isConnected())
+        m_socket->write(P::frame('X'));
+    closeConnection();
+    m_file.close();
+    m_ended = true;
+    m_display.filesValue = 0;
+    m_display.bytesValue = 0;
+    m_display.fileName = QStringLiteral("-");
+    m_display.action = description;
+    m_display.retryEnabled = true;
+    setInProgress(false);
+    changed();
+    report(QStringLiteral("Error transfering file!\r\n") + description, QStringLiteral("Error"),
+           PromptIcon::Critical);
+}
+
+void FileSender::Timer1_Timer() {
+    m_file.close();
+    m_display.action = QStringLiteral("Finished");
+    m_display.bytesValue = 0;
+    m_timer1.stop();
+    closeConnection();
+    m_ended = true;
+    m_display.retryEnabled = true;
+    setInProgress(false);
+    changed();
+    report(QStringLiteral("Remote computer did not respond on messages! It might be unavailable, "
+                          "or your connection is too slow to send data!"),
+           QStringLiteral("Error"), PromptIcon::Critical);
+}
+
+void FileSender::Timer2_Timer() {
+    m_display.speed = QStringLiteral("Transfer speed: ") +
+                      modBasicIO::FormatBit(qint32(qMin<qint64>(m_speedCounter, 0x7fffffff))) +
+                      QStringLiteral("ytes / sec");
+    m_speedCounter = 0;
+    changed();
+}
+
+void FileSender::unload() {
+    m_timer1.stop();
+    m_timer2.stop();
+    m_timer3.stop();
+    m_file.close();
+    closeConnection();
+    if (m_display.visible)
+        setInProgress(false);
+}
+
+void FileSender::report(const QString& text, const QString& title, PromptIcon icon) {
+    QTimer::singleShot(0, this, [text, title, icon] { Prompts::message(text, title, icon); });
+}
+
+} // namespace telvora

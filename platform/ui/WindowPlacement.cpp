@@ -1,0 +1,190 @@
+#include "platform/ui/WindowPlacement.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/ui/X11Desktop.h"
+
+// After Qt: Xlib's macros (None, Bool, Status) would clash with names in Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform::ui {
+
+namespace {
+
+// How long after showing a window its frame may still arrive (a busy desktop is slow); a window
+// that has none by then (frameless, or no window manager) keeps its place.
+constexpr int FrameWaitMs = 10000;
+constexpr int FrameLookMs = 100;
+
+QScreen* screenOf(const QWidget* window) {
+    QScreen* screen = window->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The frame the window manager gave the window, none while it gave none. On X11 it is read
+// from the window each time: Qt keeps what it first saw, which may be from before the frame.
+QMargins frameOf(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    if (!handle)
+        return {};
+    Display* display = X11Desktop::qtDisplay();
+    if (!display)
+        return handle->frameMargins();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    QMargins margins;
+    if (XGetWindowProperty(display, Window(handle->winId()),
+                           XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        // left, right, top, bottom; Xlib hands 32-bit items over as longs.
+        const auto* v = reinterpret_cast<const long*>(data);
+        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    if (data)
+        XFree(data);
+    return margins;
+}
+
+// Moves the window's frame to where the anchor wants it, taking `margins` as its frame.
+void moveFrame(QWidget* window, WindowPlacement::Anchor anchor, int bottomGap,
+               const QMargins& margins) {
+    const QScreen* screen = screenOf(window);
+    if (!screen)
+        return;
+    const QPoint at = WindowPlacement::framePosition(
+        screen->availableGeometry(), window->size().grownBy(margins), anchor, bottomGap);
+    if (window->testAttribute(Qt::WA_WState_Created))
+        // The window itself goes inside its frame (Qt's own idea of the frame may be stale).
+        window->setGeometry(QRect(at + QPoint(margins.left(), margins.top()), window->size()));
+    else
+        // Not yet on screen: the window manager puts the frame's corner where move() says.
+        window->move(at);
+}
+
+// Places a window once more when it is shown at another size than it was placed with (its
+// layout grew it), and when the window manager has told its real frame.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget* window, WindowPlacement::Anchor anchor, int bottomGap,
+               const QMargins& used)
+        : QObject(window), m_window(window), m_anchor(anchor), m_bottomGap(bottomGap),
+          m_used(used), m_size(window->size()) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!m_expiring) {
+                m_expiring = true;
+                // The frame comes with the window manager's reparenting, which moves nothing
+                // when the window keeps its place: look for it now and then while it may come.
+                auto* look = new QTimer(this);
+                connect(look, &QTimer::timeout, this, [this] { check(); });
+                look->start(FrameLookMs);
+                QTimer::singleShot(FrameWaitMs, this, [this] { deleteLater(); });
+            }
+            check();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            check();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        if (m_done || !m_window->isVisible())
+            return;
+        const QMargins frame = frameOf(m_window);
+        const bool known = !frame.isNull();
+        const QMargins margins = known ? frame : m_used;
+        if (margins != m_used || m_window->size() != m_size) {
+            m_used = margins;
+            m_size = m_window->size();
+            moveFrame(m_window, m_anchor, m_bottomGap, margins);
+        }
+        if (known) {
+            m_done = true;
+            deleteLater();
+        }
+    }
+
+    QWidget* m_window;
+    WindowPlacement::Anchor m_anchor;
+    int m_bottomGap;
+    QMargins m_used;
+    QSize m_size;
+    bool m_expiring = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+QPoint WindowPlacement::framePosition(const QRect& area, const QSize& frameSize, Anchor anchor,
+                                      int bottomGap) {
+    QPoint at;
+    switch (anchor) {
+    case Anchor::Centre:
+        at = QPoint(area.x() + (area.width() - frameSize.width()) / 2,
+                    area.y() + (area.height() - frameSize.height()) / 2);
+        break;
+    case Anchor::BottomRight:
+        at = QPoint(area.x() + area.width() - frameSize.width(),
+                    area.y() + area.height() - frameSize.height() - bottomGap);
+        break;
+    }
+    at.setX(std::max(area.x(), std::min(at.x(), area.x() + area.width() - frameSize.width())));
+    at.setY(std::max(area.y(), std::min(at.y(), area.y() + area.height() - frameSize.height())));
+    return at;
+}
+
+QMargins WindowPlacement::guessedFrameMargins() {
+    for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || (w->flags() & Qt::FramelessWindowHint))
+            continue;
+        const QMargins m = w->frameMargins();
+        if (!m.isNull())
+            return m;
+    }
+    return {};
+}
+
+void WindowPlacement::place(QWidget* window, Anchor anchor, int bottomGap) {
+    if (!window)
+        return;
+    for (QObject* child : window->children())
+        if (auto* earlier = dynamic_cast<FrameWatch*>(child))
+            delete earlier;
+    // A window on screen already has its frame.
+    const QMargins own = window->isVisible() ? frameOf(window) : QMargins();
+    if (!own.isNull()) {
+        moveFrame(window, anchor, bottomGap, own);
+        return;
+    }
+    const QMargins guessed = guessedFrameMargins();
+    moveFrame(window, anchor, bottomGap, guessed);
+    new FrameWatch(window, anchor, bottomGap, guessed);
+}
+
+} // namespace platform::ui
