@@ -2,6 +2,8 @@
 
 #include "host/net/nodecheckModule1.h"
 
+#include <algorithm>
+
 namespace ardovan {
 
 using nodecheckModule1::ReportError;
@@ -102,16 +104,16 @@ void clsXMLNode::parseContent(QStringView content, int depth, TextTable* table) 
         m_value = unescaped(content.mid(left), table);
 }
 
-QString clsXMLNode::shared(QStringView text, TextTable* table) {
+QString clsXMLNode::shared(QStringView text, TextTable* table, bool isName) {
     if (!table || text.size() > TextTable::MaxShared)
         return text.toString();
-    return table->get(text);
+    return table->get(text, isName);
 }
 
 QString clsXMLNode::unescaped(QStringView text, TextTable* table) {
     const qsizetype amp = text.indexOf(QLatin1Char('&'));
     if (amp < 0 || text.indexOf(QLatin1Char(';'), amp + 1) < 0)
-        return shared(text, table);
+        return shared(text, table, false);
     return XMLUnescape(text.toString());
 }
 
@@ -166,14 +168,26 @@ qsizetype clsXMLNode::parseElements(QStringView text, XMLCollection<clsXMLNode>&
     return pos;
 }
 
-QString clsXMLNode::TextTable::get(QStringView text) {
+QString clsXMLNode::TextTable::get(QStringView text, bool isName) {
+    if (text.isEmpty())
+        return QString();
+    QString& recent = m_recent[size_t(text.size() * 31 + text.front().unicode() * 7 +
+                                      text.back().unicode()) %
+                               m_recent.size()];
+    if (recent == text)
+        return recent;
+    const auto blank = [](QChar c) { return c.isSpace(); };
+    if (!isName && m_texts.size() >= MaxEntries && !std::all_of(text.begin(), text.end(), blank))
+        return text.toString();
     const auto found = m_texts.constFind(text);
     if (found != m_texts.cend())
-        return *found;
+        return recent = *found;
     QString copy = text.toString();
+    if (m_texts.size() >= MaxEntries)
+        return copy;
     // The key views the stored copy's characters, which stay put while the copy is shared.
     m_texts.insert(QStringView(copy), copy);
-    return copy;
+    return recent = copy;
 }
 
 bool clsXMLNode::Exists(const QString& name, quint8 type) const {

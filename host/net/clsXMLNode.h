@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 namespace ardovan {
 
 // One element. Assigning Name splits a tag text into the element name and its attributes;
@@ -31,13 +33,20 @@ public:
 
     // Texts met again and again in one document (element and attribute names, short values
     // such as the line break between elements) are kept once and shared by every node.
+    // Only the first texts met are taken in: the names and separators come early and repeat,
+    // while a long list's own values (owners, addresses) are each met once and would only make
+    // the table grow and rehash. Once it is full, only blank values are still looked up.
     class TextTable {
     public:
         static constexpr qsizetype MaxShared = 16;
-        QString get(QStringView text);
+        static constexpr qsizetype MaxEntries = 512;
+        QString get(QStringView text, bool isName);
 
     private:
         QHash<QStringView, QString> m_texts;
+        // The texts last found, by length and end letters: a tag name is nearly always here,
+        // which spares hashing it again.
+        std::array<QString, 64> m_recent;
     };
 
     // Reads the elements of `text` into `into` by plain string search; returns where the text
@@ -48,7 +57,7 @@ public:
 private:
     void setName(QStringView tagText, TextTable* table);
     void parseContent(QStringView content, int depth, TextTable* table);
-    static QString shared(QStringView text, TextTable* table);
+    static QString shared(QStringView text, TextTable* table, bool isName = true);
     static QString unescaped(QStringView text, TextTable* table);
 
     QString m_name;

@@ -19,6 +19,7 @@ MessengerContext::MessengerContext(const QString& folder)
       m_installDefaults(std::make_shared<const InstallDefaults>(m_folder)),
       m_settings(m_installDefaults),
       m_nickDecode(path(QStringLiteral("System/perflix.lst")), m_errorTrap),
+      m_friends(path(QStringLiteral("System/Friends.lst")), m_errorTrap),
       m_winManager(std::make_unique<modWinManager>(m_errorTrap)),
       m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)),
       m_mailManager(std::make_unique<modMailManager>()),

@@ -16,6 +16,7 @@
 #include "messenger/core/modCommands.h"
 #include "messenger/core/modDeclerations.h"
 #include "messenger/core/modEmotions.h"
+#include "messenger/core/modFriendsList.h"
 #include "messenger/core/modNickDecode.h"
 #include "messenger/core/modPluginManager.h"
 
@@ -60,6 +61,8 @@ public:
     modChanWinManager& chanWinManager() { return *m_chanWinManager; }
     // The known states (System/perflix.lst) and the nickname tag helpers.
     modNickDecode& nickDecode() { return m_nickDecode; }
+    // The friends (System/Friends.lst).
+    modFriendsList& friends() { return m_friends; }
     // The add-on lists of the chat windows.
     modPluginManager& pluginManager() { return m_pluginManager; }
     // The private chat windows' typed commands.
@@ -108,6 +111,7 @@ private:
     std::shared_ptr<const InstallDefaults> m_installDefaults;
     SettingsStore m_settings;
     modNickDecode m_nickDecode;
+    modFriendsList m_friends;
     std::unique_ptr<modWinManager> m_winManager;
     std::unique_ptr<modChanWinManager> m_chanWinManager;
     modPluginManager m_pluginManager{*this};

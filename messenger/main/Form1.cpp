@@ -1,4 +1,3 @@
-#include "messenger/panels/UserList.h"
 #include "messenger/main/Form1.h"
 
 #include <QAction>
@@ -29,6 +28,9 @@
 #include "messenger/core/TextCodec.h"
 #include "messenger/main/MessengerWindows.h"
 #include "messenger/main/TrafficRouter.h"
+#include "messenger/main/frmMOTD.h"
+#include "messenger/panels/UserList.h"
+#include "messenger/panels/UsersPanel.h"
 #include "messenger/main/modSysPMHandle.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
@@ -67,7 +69,8 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
     setWindowTitle(MessengerInfo::productName());
     buildWidgets();
     m_traffic->setBusy([this] { return Busy; });
-    m_traffic->setUserList(m_userList1);
+    m_traffic->setUserList(m_usersPanel->UserList1());
+    m_usersPanel->refreshWho = [this] { tmrWHOUpdate_Timer(); };
 
     m_irc->setTimerScale(context.timerScale());
     setTimerScale(context.timerScale());
@@ -93,6 +96,12 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouJoinChannel, this, &Form1::IRCServ1_YouJoinChannel,
             Qt::DirectConnection);
+    connect(m_irc, &IRCServ::WHORespond, m_usersPanel, &UsersPanel::IRCServ1_WHORespond,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::WhoisReply, m_usersPanel, &UsersPanel::IRCServ1_WhoisReply,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::SpecialNoticeArrived, m_usersPanel,
+            &UsersPanel::IRCServ1_SpecialNoticeArrived, Qt::DirectConnection);
 
     // An unloaded window is gone for good: its connection is not opened again before the
     // window is deleted.
@@ -130,7 +139,17 @@ void Form1::buildWidgets() {
     m_label18->installEventFilter(this);
 
     m_popState = new QMenu(this);
-    m_popStat.append(m_popState->addAction(QStringLiteral("Online")));
+    m_popOnline = m_popState->addAction(QStringLiteral("&Online"));
+    m_popOnline->setIcon(MessengerIcons::stateIcon(3));
+    connect(m_popOnline, &QAction::triggered, this, &Form1::popOnline_Click);
+    m_popState->addSeparator()->setObjectName(QStringLiteral("popStep5"));
+    m_popStat.append(m_popState->addAction(QStringLiteral("(No custom states)")));
+    // Each element knows its place in the control array when it is chosen.
+    connect(m_popState, &QMenu::triggered, this, [this](QAction* item) {
+        const qsizetype index = m_popStat.indexOf(item);
+        if (index >= 0)
+            popStat_Click(int(index));
+    });
 
     auto* stateRow = new QHBoxLayout;
     stateRow->addWidget(m_imgState);
@@ -147,9 +166,9 @@ void Form1::buildWidgets() {
         {QStringLiteral("Channel"), QStringLiteral("Users"), QStringLiteral("Topic")}, tabs);
     tabs->addTab(m_listView1, QStringLiteral("Windows"));
     tabs->addTab(m_listView2, QStringLiteral("Channels"));
-    m_userList1 = new UserList(m_context, tabs);
-    m_userList1->setObjectName(QStringLiteral("UserList1"));
-    tabs->addTab(m_userList1, QStringLiteral("IRC Users"));
+    m_usersPanel = new UsersPanel(m_context, tabs);
+    tabs->insertTab(0, m_usersPanel, QStringLiteral("Users"));
+    tabs->setCurrentIndex(0);
 
     m_label9 = new QLabel(Form1Logic::initialMailStatus(), this);
     m_label9->setTextFormat(Qt::PlainText);
@@ -239,11 +258,8 @@ void Form1::RefreshSettings() {
             m_popStat.first()->setVisible(false);
         }
     });
-    trap.step([&] {
-        m_ownStateIcon = 3;
-        m_label18->setText(QStringLiteral("Online"));
-        paintOwnState();
-    });
+    // The state the member chose stays while the new list still offers it.
+    trap.step([&] { applyOwnState(); });
     trap.step([&] {
         m_context.globals().IgnoreList =
             settings.ReadSetting(SettingsSection, QStringLiteral("IgnoreList"), QString());
@@ -258,7 +274,20 @@ void Form1::Reconnect() {
             m_irc->Disconnect(Form1Logic::reconnectReason());
     });
     trap.step([&] { m_irc->setRealName(QStringLiteral("UL:") + g.UserLocation); });
-    trap.step([&] { m_irc->setNickname(g.MyNick); });
+    trap.step([&] {
+        // The start routine set the nick back to the base nick; the chosen state's tag goes on
+        // it again, so the nick, the state row and Busy agree.
+        modDeclerations& globals = m_context.globals();
+        const QString nick = ownNick();
+        if (!m_irc->LogedIn) {
+            m_irc->setNickname(nick);
+            globals.MyNick = nick;
+        } else {
+            if (m_irc->Nickname() != nick)
+                m_irc->setNickname(nick);
+            globals.MyNick = m_irc->Nickname();
+        }
+    });
     trap.step([&] {
         SettingsStore& settings = m_context.settings();
         m_irc->Pass =
@@ -367,6 +396,82 @@ void Form1::IRCServ1_MOTDReceived(const QString& Text) {
     trap.step([&] { MessengerServices::run(m_context.services().DisplayMOTD, Text); });
 }
 
+void Form1::DisplayMOTD(const QString& Text) {
+    if (!m_motd)
+        m_motd = new frmMOTD(m_context, this);
+    m_motd->Display(Text);
+}
+
+frmMOTD* Form1::motd() const {
+    return m_motd;
+}
+
+UserList* Form1::UserList1() const {
+    return m_usersPanel->UserList1();
+}
+
+// ---- the own state ----
+
+QString Form1::ownNick() const {
+    const QString& base = m_context.globals().BaseNick;
+    return m_ownTag.isEmpty() ? base : base + QLatin1Char('[') + m_ownTag + QLatin1Char(']');
+}
+
+void Form1::openStateMenu() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("Label18_Click"));
+    trap.step([&] {
+        const QPoint corner =
+            m_label18->mapToGlobal(QPoint(m_label18->width(), m_label18->height()));
+        m_popState->popup(corner - QPoint(m_popState->sizeHint().width(), 0));
+    });
+}
+
+void Form1::popOnline_Click() {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("popOnline_Click"));
+    trap.step([&] { m_ownTag.clear(); });
+    trap.step([&] { m_irc->setNickname(ownNick()); });
+    trap.step([&] { applyOwnState(); });
+    trap.step([&] {
+        if (!m_irc->LogedIn)
+            m_context.globals().MyNick = ownNick();
+    });
+}
+
+void Form1::popStat_Click(int Index) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("popStat_Click"));
+    // "(No custom states)" carries no state.
+    if (Index < 1 || Index >= m_popStat.size())
+        return;
+    trap.step(
+        [&] { m_ownTag = m_popStat.at(Index)->data().toString().section(QLatin1Char('|'), 1); });
+    trap.step([&] { m_irc->setNickname(ownNick()); });
+    trap.step([&] { applyOwnState(); });
+    trap.step([&] {
+        if (!m_irc->LogedIn)
+            m_context.globals().MyNick = ownNick();
+    });
+}
+
+void Form1::applyOwnState() {
+    int icon = modNickDecode::OnlineIcon;
+    QString name = modNickDecode::OnlineStatus();
+    bool found = m_ownTag.isEmpty();
+    for (qsizetype i = 1; i < m_popStat.size() && !found; ++i) {
+        const QString tag = m_popStat.at(i)->data().toString();
+        if (tag.section(QLatin1Char('|'), 1) != m_ownTag)
+            continue;
+        icon = int(modBasicIO::LeadingNumber(tag.section(QLatin1Char('|'), 0, 0)));
+        name = Form1Logic::properCase(m_ownTag);
+        found = true;
+    }
+    if (!found)
+        m_ownTag.clear();
+    m_ownStateIcon = icon;
+    m_label18->setText(name);
+    Busy = m_ownTag.toUpper() == QLatin1String("DND");
+    paintOwnState();
+}
+
 void Form1::IRCServ1_YouJoinChannel(const QString& Channel) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouJoinChannel"));
     trap.step([&] {
@@ -439,7 +544,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == m_imgState || watched == m_label18) {
-            m_popState->popup(QCursor::pos());
+            openStateMenu();
             return true;
         }
     }

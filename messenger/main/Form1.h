@@ -17,6 +17,8 @@ class IRCServ;
 class MessengerContext;
 class TrafficRouter;
 class UserList;
+class UsersPanel;
+class frmMOTD;
 
 // The messenger's main window ("Telvora"). It owns the messenger's only IRC connection and shows
 // its state: the status line with its connection image, the service bot's presence, the global
@@ -70,15 +72,29 @@ public:
     int ownStateIcon() const { return m_ownStateIcon; }
     // False while not logged in: the state row is then shown greyed.
     bool ownStateLive() const;
-    // The state menu and its entries; element 0 exists from the start.
+    // The state menu: "Online", a separator and the known states; element 0 of popStat,
+    // "(No custom states)", shows only while there is no state.
     QMenu& popState() const { return *m_popState; }
+    QAction* popOnline() const { return m_popOnline; }
     const QList<QAction*>& popStat() const { return m_popStat; }
+    // The state the member chose: its tag ("DND"), empty for "Online".
+    const QString& ownTag() const { return m_ownTag; }
+    // The nick the chosen state gives: the base nick, then the tag in square brackets.
+    QString ownNick() const;
+    void popOnline_Click();
+    void popStat_Click(int Index);
+    // Opens the state menu below the state row, right-aligned.
+    void openStateMenu();
     QTreeWidget& ListView1() const { return *m_listView1; }
     // The panel pages; each panel's part adds its own page.
     QTabWidget& tabs() const { return *m_tabs; }
     QTreeWidget& ListView2() const { return *m_listView2; }
-    // The "IRC Users" list: the users of every joined channel, kept by the traffic handlers.
-    UserList* UserList1() const { return m_userList1; }
+    // The "Users" panel with its "IRC Users" list (the users of every joined channel, kept by
+    // the traffic handlers).
+    UsersPanel& usersPanel() const { return *m_usersPanel; }
+    UserList* UserList1() const;
+    // The message-of-the-day window while it is loaded.
+    frmMOTD* motd() const;
 
     QTimer& tmrSysChanJoin() { return m_tmrSysChanJoin; }
     QTimer& tmrWHOUpdate() { return m_tmrWHOUpdate; }
@@ -97,6 +113,8 @@ public:
     void IRCServ1_YouChangeNick(const QString& NewNick);
     void IRCServ1_GlobalUsers(const QString& Text);
     void IRCServ1_MOTDReceived(const QString& Text);
+    // Hands the message of the day to its window (loaded on first use).
+    void DisplayMOTD(const QString& Text);
     void IRCServ1_UserNotExist(const QString& Nickname);
     // Our own join confirmed: the system channel's starts the first mail check.
     void IRCServ1_YouJoinChannel(const QString& Channel);
@@ -112,6 +130,9 @@ protected:
 
 private:
     void buildWidgets();
+    // Shows the chosen state (icon, name) and sets Busy from its tag; a tag the state list no
+    // longer offers falls back to "Online".
+    void applyOwnState();
     void refreshWindowBar();
     void setConnectionImage(int index);
     void paintOwnState();
@@ -133,11 +154,14 @@ private:
     QLabel* m_imgState = nullptr;
     QLabel* m_label18 = nullptr;
     QMenu* m_popState = nullptr;
+    QAction* m_popOnline = nullptr;
     QList<QAction*> m_popStat;
+    QString m_ownTag;
+    QPointer<frmMOTD> m_motd;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_listView1 = nullptr;
     QTreeWidget* m_listView2 = nullptr;
-    UserList* m_userList1 = nullptr;
+    UsersPanel* m_usersPanel = nullptr;
 
     QTimer m_tmrSysChanJoin;
     QTimer m_tmrWHOUpdate;

@@ -19,6 +19,17 @@ QList<Form1Logic::StateEntry> Form1Logic::stateEntries(const QStringList& lines)
     return entries;
 }
 
+QString Form1Logic::properCase(const QString& text) {
+    QString out = text.toLower();
+    bool start = true;
+    for (QChar& c : out) {
+        if (start && c.isLetter())
+            c = c.toUpper();
+        start = c == QLatin1Char(' ');
+    }
+    return out;
+}
+
 std::optional<QString> Form1Logic::globalUsers(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() < 2)

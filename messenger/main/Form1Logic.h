@@ -38,6 +38,10 @@ public:
     // page shows (three "|"-separated fields, an icon number from 1 to 7), at most MaxStates.
     static QList<StateEntry> stateEntries(const QStringList& lines);
 
+    // First letter of each blank-separated word upper case, the rest lower case ("DND" reads
+    // "Dnd").
+    static QString properCase(const QString& text);
+
     // The number in the server's global user count text ("Current global users: 5, Max: 9"):
     // the digits of the first word after the first ":"; nothing when there is none.
     static std::optional<QString> globalUsers(const QString& text);

@@ -14,12 +14,42 @@
 #include "messenger/main/Form1.h"
 #include "messenger/main/MailWindows.h"
 #include "messenger/panels/UserList.h"
+#include "messenger/panels/UsersPanel.h"
 
 namespace telvora {
 
 Form1* mainWindow(MessengerContext& context) {
     return static_cast<Form1*>(context.mainWindowSlot().data());
 }
+
+namespace {
+
+// The friends, the WHO reply's nicks and the message of the day, as the core and the mail
+// windows reach them.
+void installUserServices(MessengerContext& context) {
+    MessengerServices& services = context.services();
+    // An entry somebody filled already (another part's, a test's) is kept.
+    const auto fill = [](auto& entry, auto service) {
+        if (!entry)
+            entry = std::move(service);
+    };
+    fill(services.LoadFriends, [&context] {
+        // The friends list lives on the main window: it is there first.
+        loadMainWindow(context);
+        context.friends().LoadFriends();
+    });
+    fill(services.FriendNicks, [&context] { return context.friends().FriendNicks; });
+    fill(services.WhoUserList, [&context] {
+        Form1* main = mainWindow(context);
+        return main ? main->usersPanel().UserList() : QString();
+    });
+    fill(services.DisplayMOTD, [&context](const QString& text) {
+        if (Form1* main = mainWindow(context))
+            main->DisplayMOTD(text);
+    });
+}
+
+} // namespace
 
 Form1& loadMainWindow(MessengerContext& context) {
     if (!context.mainWindowSlot()) {
@@ -36,6 +66,7 @@ Form1& loadMainWindow(MessengerContext& context) {
             if (Form1* main = mainWindow(context))
                 main->IRCServ1().SendIRC(Line);
         };
+        installUserServices(context);
         window->Form_Load();
     }
     return *mainWindow(context);

@@ -232,3 +232,31 @@ TEST(XMLParser, BlockRemovalMatchesRepeatedFirstMatchRemoval) {
 }
 
 } // namespace
+
+// Short names and values are shared between nodes up to a limit; past it (and for the same
+// short texts met in a different order) every node must still read back exactly what it holds.
+TEST(XMLParser, ManyDistinctShortTextsReadBackExactly) {
+    QString doc = QStringLiteral("<list>");
+    for (int i = 0; i < 2000; ++i) {
+        // Names and values of equal length and equal end letters, so the look-up's shortcut
+        // slots collide all the time.
+        doc += QStringLiteral("<n%1a k%1=\"v%1\">w%1z</n%1a> \r\n").arg(i, 4, 10, QLatin1Char('0'));
+    }
+    doc += QStringLiteral("</list>");
+    clsXMLParser p;
+    p.setData(doc);
+    p.Parse();
+    ASSERT_EQ(p.Nodes().count(), 1);
+    const XMLCollection<clsXMLNode>& items = p.Nodes().at(0).Nodes();
+    ASSERT_EQ(items.count(), 2000);
+    for (int i = 0; i < 2000; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        const clsXMLNode& node = items.at(i);
+        ASSERT_EQ(node.Name(), QStringLiteral("n%1a").arg(n));
+        ASSERT_EQ(node.Value(), QStringLiteral("w%1z").arg(n));
+        ASSERT_EQ(node.Attributes().count(), 1);
+        ASSERT_EQ(node.Attributes().at(0).Value, QStringLiteral("v%1").arg(n));
+        ASSERT_TRUE(items.contains(QStringLiteral("N%1A").arg(n)));
+    }
+    EXPECT_EQ(p.Nodes().at(0).Value(), QStringLiteral(" \r\n"));
+}

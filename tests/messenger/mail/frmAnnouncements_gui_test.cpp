@@ -211,6 +211,23 @@ TEST_F(AnnouncementsWindow, Screenshot) {
     EXPECT_TRUE(window.grab().save(dir + "/announcements.png"));
 }
 
+// Not a check: with ARDOVAN_SCREENSHOT_DIR set it saves a picture of the Messages page showing
+// the newest announcement.
+TEST_F(AnnouncementsWindow, ScreenshotOfTheMessagesPage) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    write({"1 ann 48 14/12/2026_02:30:00 3 The north mast link is down tonight for "
+           "maintenance.[#n]Back by 02:00.",
+           "2 cid 120 13/12/2026_18:00:00 5 Members' meeting on Saturday at 18:00"});
+    window.LoadList();
+    panel.MailBtn_Click(telvora::frmMailPanel::Announcements);
+    panel.resize(420, 360);
+    panel.show();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel.grab().save(dir + "/messages-announcements.png"));
+}
+
 // --- the editor -----------------------------------------------------------------------------
 
 class AnnouncementEditor : public ::testing::Test {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "messenger/panels/UserTreeNodes.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace telvora {
+
+class MessengerContext;
+
+// The users tree (UserTree1 of the users panel): everyone the server lists, grouped by
+// location. The nodes and their rules live in UserTreeNodes; this widget shows them and reports
+// the mouse by the selected leaf's key (never a root or a group, never the node under the
+// pointer when another is selected).
+class UserTree : public QWidget {
+    Q_OBJECT
+public:
+    struct Events {
+        std::function<void(const QString& Nick, const QString& Path, const QString& IP)> ClickUser;
+        std::function<void(const QString& Nick, const QString& Path, const QString& IP)>
+            DblClickUser;
+        // The pointer in twips from the control's top left corner.
+        std::function<void(const QString& Nick, const QString& Path, const QString& IP,
+                           Qt::MouseButton Button, Qt::KeyboardModifiers Shift, double x, double y)>
+            MouseUp;
+    };
+
+    explicit UserTree(MessengerContext& context, QWidget* parent = nullptr);
+    ~UserTree() override;
+
+    void setEvents(Events events) { m_events = std::move(events); }
+
+    // Failures go to the error trap under "Clear" and "AddUser".
+    void Clear();
+    void AddUser(const QString& RealName, const QString& Host, const QString& Nick);
+    qint32 OnlineCount() const { return m_nodes.OnlineCount; }
+
+    const UserTreeNodes& nodes() const { return m_nodes; }
+    QTreeWidget* TreeView1() const { return m_treeView1; }
+    // The item of node `index` (1-based).
+    QTreeWidgetItem* item(int index) const { return m_items[size_t(index)]; }
+    // Picture `number` of the tree's image list (1 to UserTreeNodes::ImageCount).
+    static QPixmap image(int number);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Mirror;
+    // The fields of the selected leaf; false when no leaf is selected.
+    bool selectedLeaf(UserTreeNodes::KeyFields& fields) const;
+
+    MessengerContext& m_context;
+    QTreeWidget* m_treeView1;
+    std::unique_ptr<Mirror> m_mirror;
+    std::vector<QTreeWidgetItem*> m_items;
+    UserTreeNodes m_nodes;
+    Events m_events;
+};
+
+} // namespace telvora
