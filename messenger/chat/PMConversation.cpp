@@ -382,6 +382,19 @@ void PMConversation::mnuPopup_Click() {
     trap.step([&] { writeOption(popupKey(m_nickname), m_popup); });
 }
 
+void PMConversation::mnuSendFile_Click() {
+    TrapScope trap(m_trap, QStringLiteral("mnuSendFile_Click"));
+    // The dialog waits for an address only the partner's messenger can give: ask for it.
+    trap.step([&] {
+        if (m_links.SendPM)
+            m_links.SendPM(m_nickname, QStringLiteral("WIP"), true);
+    });
+    trap.step([&] {
+        if (m_links.SendFile)
+            m_links.SendFile(m_nickname, QString(), false, true);
+    });
+}
+
 void PMConversation::mnuTimeStamp_Click() {
     TrapScope trap(m_trap, QStringLiteral("mnuTimeStamp_Click"));
     trap.step([&] {

@@ -65,6 +65,11 @@ public:
         std::function<void(const QString& CommandText, const QString& Target)> RunCommand;
         // A private-chat popup from the host with the window's chat icon.
         std::function<void(const QString& Caption, const QString& Text)> ShowPopup;
+        // The send-file dialog for a target, waiting for its address (the messenger's
+        // SendFile service).
+        std::function<void(const QString& Target, const QString& File, bool autoSend,
+                           bool resolve)>
+            SendFile;
     };
 
     // The window's own status lines.
@@ -120,6 +125,9 @@ public:
     void mnuNoFocus_Click();
     void mnuPopup_Click();
     void mnuTimeStamp_Click();
+    // "Send a file": the partner is asked for his address ("WIP") and the send dialog waits for
+    // it.
+    void mnuSendFile_Click();
 
     // A close the user asked for from the title bar or the system menu.
     void Form_QueryUnload();

@@ -237,6 +237,10 @@ void frmPM::buildWidgets() {
     connect(m_mnuNoFocus, &QAction::triggered, this, [this] { m_chat.mnuNoFocus_Click(); });
     connect(m_mnuPopup, &QAction::triggered, this, [this] { m_chat.mnuPopup_Click(); });
     connect(m_mnuTimeStamp, &QAction::triggered, this, [this] { m_chat.mnuTimeStamp_Click(); });
+    m_mnuCheck->addSeparator();
+    QAction* sendFile = m_mnuCheck->addAction(QStringLiteral("Send a file"));
+    sendFile->setObjectName(QStringLiteral("mnuSendFile"));
+    connect(sendFile, &QAction::triggered, this, [this] { m_chat.mnuSendFile_Click(); });
 
     // Element 0 of the add-on panels exists from the start, hidden.
     addContainer();
@@ -553,6 +557,10 @@ PMConversation::Links frmPM::messengerLinks(MessengerContext& context) {
     links.ShowPopup = [&context](const QString& Caption, const QString& Text) {
         // A private-chat message (kind 1) with the "type" sound, neither sticky nor clickable.
         context.globals().ShowPopup(Caption, Text, chatIcon(), 2, false, QString(), false, 1, 0);
+    };
+    links.SendFile = [&context](const QString& Target, const QString& File, bool autoSend,
+                                bool resolve) {
+        MessengerServices::run(context.services().SendFile, Target, File, autoSend, resolve);
     };
     return links;
 }

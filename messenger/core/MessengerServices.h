@@ -65,9 +65,14 @@ struct MessengerServices {
     std::function<void(const QString& Line)> SendIRC;
     // A new user list control placed in `parent` (a child widget, deleted with it).
     std::function<UserListControl*(QWidget* parent)> createUserList;
-    // The send-file dialog: to a peer's nick (empty: the dialog asks), at an address (empty:
-    // the dialog waits for the peer's answer), and the dialog's two switches.
-    std::function<void(const QString& Nickname, const QString& Address, bool, bool)> SendFile;
+    // The send-file dialog (SendData): to a target (a peer's nick, or empty: the member types
+    // one) with a file (a full path, or empty); autoSend sends at once, resolve waits for the
+    // peer's address (after "WIP" went to him). The users menu's "Send a file" sends "WIP"
+    // first, then calls this with (nick, "", false, true).
+    std::function<void(const QString& Target, const QString& File, bool autoSend, bool resolve)>
+        SendFile;
+    // Shows the send-file dialog as it is (the open-windows list's send-files label).
+    std::function<void()> showSendFileDialog;
 
     // Runs a service when it is there.
     template <typename Service, typename... Args>

@@ -2,8 +2,33 @@
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/mail/frmReceiveFile.h"
+#include "messenger/mail/frmSendFile.h"
+#include "messenger/mail/frmTransferStatus.h"
 
 namespace telvora {
+
+namespace {
+
+// The one send dialog, loaded by its first use (again after Send or Abort unloaded it).
+frmSendFile& sendDialog(MessengerContext& context) {
+    if (auto* dialog = qobject_cast<frmSendFile*>(context.sendFileSlot().data()))
+        return *dialog;
+    auto* dialog = new frmSendFile(context);
+    context.sendFileSlot() = dialog;
+    dialog->startTransfer = [&context](const QString& files, const QString& host) {
+        // One sending window at a time: an earlier one (ended, or showing its outcome) goes.
+        if (QWidget* earlier = context.transferStatusSlot()) {
+            context.transferStatusSlot() = nullptr;
+            earlier->close();
+        }
+        auto* window = new frmTransferStatus(context);
+        context.transferStatusSlot() = window;
+        window->SendList(files, host);
+    };
+    return *dialog;
+}
+
+} // namespace
 
 void installFileTransfer(MessengerContext& context) {
     MessengerServices& services = context.services();
@@ -21,6 +46,16 @@ void installFileTransfer(MessengerContext& context) {
             window->hide();
             delete window;
         }
+    });
+    fill(services.SendFile,
+         [&context](const QString& target, const QString& file, bool autoSend, bool resolve) {
+             sendDialog(context).SendData(target, file, autoSend, resolve);
+         });
+    fill(services.showSendFileDialog, [&context] {
+        frmSendFile& dialog = sendDialog(context);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "messenger/mail/AnnounceExchange.h"
 #include "messenger/mail/MailTransport.h"
 #include "messenger/main/AnnouncementWindows.h"
+#include "messenger/main/FileTransferWindows.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MailWindows.h"
 #include "messenger/panels/UserList.h"
@@ -171,6 +172,7 @@ void StartMessenger(MessengerContext& context) {
     installMailTransport(context);
     installAnnounceExchange(context);
     installMailWindows(context);
+    installFileTransfer(context);
     installAnnouncementWindows(context);
     frmPM::installFactory(context, frmPM::messengerLinks(context));
     frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));

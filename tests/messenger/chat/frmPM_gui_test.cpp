@@ -111,7 +111,7 @@ TEST(frmPM, TheFirstMessageOpensTheWindowWithTheStartLineThenTheText) {
     EXPECT_TRUE(w->IRCWin1()->TimeStamp());
     // All three options ticked for a partner without stored options.
     for (QAction* item : w->mnuCheck()->actions())
-        EXPECT_TRUE(item->isChecked()) << item->text().toStdString();
+        EXPECT_TRUE(item->isChecked() || !item->isCheckable()) << item->text().toStdString();
 
     // Another spelling of the nick reaches the same window; being in front clears the mark.
     m.table().PMDistribute(QStringLiteral("ALICE"), QStringLiteral("again"), QString());
@@ -227,12 +227,29 @@ TEST(frmPM, AFullTableRefusesTheFiftyFirstPartnerWithOneBox) {
         EXPECT_FALSE(top->isVisible() && top->windowTitle().endsWith(QLatin1String("Late")));
 }
 
+TEST(frmPM, SendAFileAsksThePartnerForHisAddressAndOpensTheDialogWaitingForIt) {
+    Messenger m;
+    QStringList opened;
+    m.ctx.services().SendFile = [&](const QString& target, const QString& file, bool autoSend,
+                                    bool resolve) {
+        opened << QStringLiteral("%1|%2|%3|%4").arg(target, file).arg(autoSend).arg(resolve);
+    };
+    m.table().StartPM(QStringLiteral("erin"));
+    frmPM* w = m.window(0);
+    QAction* item = w->mnuCheck()->findChild<QAction*>(QStringLiteral("mnuSendFile"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Send a file"));
+    item->trigger();
+    EXPECT_EQ(m.sent, QStringList{QStringLiteral("Erin:CTCP WIP")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Erin||0|1")});
+}
+
 TEST(frmPM, OptionsAreTickedFromTheStoreAndSavedWhenChosen) {
     Messenger m;
     m.table().StartPM(QStringLiteral("erin"));
     frmPM* w = m.window(0);
     const QList<QAction*> items = w->mnuCheck()->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 5); // the three options, a separator and "Send a file"
     items[0]->trigger(); // "Do not take focus" off
     items[2]->trigger(); // "Timestamp" off
     EXPECT_FALSE(items[0]->isChecked());
