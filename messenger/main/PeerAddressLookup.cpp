@@ -10,6 +10,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/irc/IRCServ.h"
+#include "messenger/mail/FileTransferProtocol.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modDeclerations.h"
 
@@ -101,6 +102,9 @@ void PeerAddressLookup::botAnswered(const QString& text) {
     // The time-out covers resolving a host name as well: a name that never resolves ends the
     // lookup like a silent service.
     m_timeout->start(qMax(1, qRound(AnswerTimeoutMs * m_timerScale)));
+    // The service reports the address it sees: the one peers reach our file receiver at when
+    // the member bound the transfer to one address.
+    FileTransferProtocol::bindLocal(*m_gIPSock, m_context.settings());
     if (host.isNull())
         m_gIPSock->connectToHost(address, m_port); // resolved without blocking
     else

@@ -2,11 +2,11 @@
 
 namespace telvora {
 
-WhoisView WhoisView::fromFields(const QStringList& info) {
+WhoisView WhoisView::fromFields(const QString& nick, const QStringList& info) {
     const auto field = [&info](int i) { return i < info.size() ? info.at(i) : QString(); };
     WhoisView v;
     v.address = field(1);
-    v.nick = field(0);
+    v.nick = nick;
     const QStringList parts = (field(2) + QLatin1Char('@')).split(QLatin1Char('@'));
     if (parts.at(0).startsWith(QLatin1String("UL:"))) {
         v.location = QString(parts.at(0)).remove(QStringLiteral("UL:"));

@@ -113,7 +113,7 @@ void frmWhois::Display(const QString& Nick, const QStringList& Info) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Display"));
     trap.step([&] {
         m_nick = Nick;
-        const WhoisView v = WhoisView::fromFields(Info);
+        const WhoisView v = WhoisView::fromFields(Nick, Info);
         label("lblAddr")->setText(v.address);
         label("lblNick")->setText(v.nick);
         label("lblLocation")->setText(v.location);

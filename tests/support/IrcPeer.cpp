@@ -21,7 +21,8 @@ bool IrcPeer::login(const QString& host, quint16 port, int timeoutMs) {
         return false;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     sendLine(QStringLiteral("NICK ") + m_nick);
-    sendLine(QStringLiteral("USER peer 0 * :Test peer ") + m_nick);
+    sendLine(QStringLiteral("USER peer 0 * :") +
+             (m_realName.isEmpty() ? QStringLiteral("Test peer ") + m_nick : m_realName));
     return !waitForLine(QStringLiteral("^:\\S+ 001 "), timeoutMs).isNull();
 }
 

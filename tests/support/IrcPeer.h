@@ -21,6 +21,8 @@ public:
     bool login(const QString& host, quint16 port, int timeoutMs = 5000);
     bool isConnected() const;
     QString nick() const { return m_nick; }
+    // The real name the next login sends ("Test peer <nick>" unless set).
+    void setRealName(const QString& realName) { m_realName = realName; }
 
     void sendLine(const QString& line);
     // Sends the bytes as they stand (text in another code page), followed by CR LF.
@@ -40,6 +42,7 @@ private:
     void onReadyRead();
 
     QString m_nick;
+    QString m_realName;
     QTcpSocket* m_socket;
     IrcLineLog m_received;
 };

@@ -34,10 +34,11 @@ bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral(ARDOVAN_BIN_DIR "/telvora_driver"),
-                    {QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
+                    QStringList{QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
                      host + QLatin1Char(':') + QString::number(port), QStringLiteral("--nick"),
                      m_nick, QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2),
-                     QStringLiteral("--timer-scale"), QString::number(m_timerScale)});
+                     QStringLiteral("--timer-scale"), QString::number(m_timerScale)} +
+                        m_extra);
     if (!m_process.waitForStarted(10000))
         return false;
     return waitForAnswer(QStringLiteral("ready"), 0, timeoutMs);

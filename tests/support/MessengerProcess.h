@@ -24,6 +24,9 @@ public:
     QString messengerFolder() const { return m_home.path() + QStringLiteral("/program/Telvora"); }
     // The messenger's timers run at this multiple of their length; set before start().
     void setTimerScale(double scale) { m_timerScale = scale; }
+    // More options for the driver (--lookup-port N, --transfer-port N, --bind ADDRESS); set
+    // before start().
+    void setExtraArguments(const QStringList& arguments) { m_extra = arguments; }
 
     // Starts the driver against an IRC server on loopback and waits for its login.
     bool start(const QString& host, quint16 port, int timeoutMs = 30000);
@@ -58,6 +61,7 @@ private:
     qsizetype m_lastStart = 0;
     qsizetype m_lastEnd = 0;
     double m_timerScale = 1.0;
+    QStringList m_extra;
 };
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include "host/devforms/Module2.h"
 #include "host/devforms/arLookUp.h"
 #include "host/devforms/frmPing.h"
+#include "host/devforms/frmTest.h"
 #include "host/devforms/frmTracert.h"
 #include "host/devforms/frmUser.h"
 #include "host/devforms/frmWNETStatus.h"
@@ -210,6 +211,10 @@ TEST_F(DevForms, Screenshot) {
     lookUp->Text2()->setText(QStringLiteral("127.0.0.1"));
     grab(lookUp, "devforms-lookup.png");
     grab(new frmPing, "devforms-ping.png");
+    auto* login = new frmTest(dir.filePath(QStringLiteral("none.ini")));
+    login->txtUsername()->setText(QStringLiteral("maria"));
+    login->txtPassword()->setText(QStringLiteral("right"));
+    grab(login, "devforms-login.png");
     if (platform::net::IcmpEcho::canOpen()) {
         auto* trace = new frmTracert({"127.0.0.5", "127.0.0.1", "localhost"});
         QSignalSpy finished(trace, &frmTracert::traceFinished);

@@ -157,6 +157,31 @@ TEST_F(SendDialog, SendWhileAnotherTransferRunsIsRefused) {
     d->close();
 }
 
+TEST_F(SendDialog, TheSendingWindowClosesItselfOnceEverythingArrived) {
+    testsupport::TransferPeer peer;
+    ASSERT_TRUE(peer.listen());
+    ctx.settings().WriteSetting("Settings", "FileTransferPort", QString::number(peer.port()));
+    const QString path = home.writeFile("note.txt", "hello");
+    QPointer<telvora::frmTransferStatus> status = new telvora::frmTransferStatus(ctx);
+    status->SendList(path, "127.0.0.1");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->windowTitle(), "File Transfering");
+    ASSERT_TRUE(peer.waitForConnection());
+    ASSERT_TRUE(peer.waitFor('C'));
+    peer.sendFrame('W');
+    ASSERT_TRUE(peer.waitFor('S'));
+    peer.sendFrame('G', "1");
+    ASSERT_TRUE(peer.waitFor('D'));
+    peer.sendFrame('F');
+    peer.sendFrame('A');
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return status.isNull();
+    }));
+    EXPECT_FALSE(ctx.globals().TransferInProgress);
+    EXPECT_TRUE(peer.waitForClose());
+}
+
 TEST_F(SendDialog, Screenshot) {
     const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
     if (dir.isEmpty())

@@ -77,3 +77,10 @@ TEST(Form1Logic, TypingAboutOpensTheEggAndOtherKeysDoNot) {
     EXPECT_EQ(typeAll("bout"), std::make_pair(0, QString("bout")));
     EXPECT_EQ(typeAll("aboutabout"), std::make_pair(2, QString()));
 }
+
+TEST(Form1Logic, TheStateLabelShowsTheTagInProperCase) {
+    EXPECT_EQ(Form1Logic::properCase("DND"), "Dnd");
+    EXPECT_EQ(Form1Logic::properCase("dnd"), "Dnd");
+    EXPECT_EQ(Form1Logic::properCase("OUT TO LUNCH"), "Out To Lunch");
+    EXPECT_EQ(Form1Logic::properCase(""), "");
+}

@@ -26,6 +26,12 @@
 #include "messenger/mail/frmAnnounce.h"
 #include "messenger/mail/frmAnnouncements.h"
 #include "messenger/main/Connect.h"
+#include "messenger/mail/FileTransferProtocol.h"
+#include "messenger/mail/frmReceiveFile.h"
+#include "messenger/mail/frmSendFile.h"
+#include "messenger/mail/frmTransferStatus.h"
+#include "messenger/main/PeerAddressLookup.h"
+#include "messenger/main/TrafficRouter.h"
 #include "messenger/main/Form1.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
@@ -74,6 +80,13 @@ void MessengerDriver::start() {
     list.save(m_context->settings());
     m_context->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
                                        m_options.nick);
+    if (!m_options.transferPort.isEmpty())
+        m_context->settings().WriteSetting(QStringLiteral("Settings"),
+                                           FileTransferProtocol::portKey(), m_options.transferPort);
+    if (!m_options.bindAddress.isEmpty())
+        m_context->settings().WriteSetting(QStringLiteral("Settings"),
+                                           FileTransferProtocol::bindAddressKey(),
+                                           m_options.bindAddress);
 
     // The host's part: a hub of its own, the entry object with a new hub and its index, then
     // the menu request that starts the messenger.
@@ -101,6 +114,9 @@ void MessengerDriver::start() {
                 Q_EMIT finished(1);
                 return;
             }
+            if (m_options.lookupPort != 0)
+                telvora::mainWindow(*m_context)->traffic().lookup().setLookupPort(
+                    m_options.lookupPort);
             m_say(QStringLiteral("ready"));
             m_busy = false;
             next();
@@ -191,6 +207,13 @@ void MessengerDriver::run(const QString& line) {
             [this](bool seen) {
                 done(QStringLiteral("await-popup"), seen ? QString() : QStringLiteral("no popup"));
             });
+    } else if (verb == QLatin1String("sendfile")) {
+        sendFile(args);
+    } else if (verb == QLatin1String("await-sent") || verb == QLatin1String("await-cancelled") ||
+               verb == QLatin1String("retry") || verb == QLatin1String("await-offer") ||
+               verb == QLatin1String("accept") || verb == QLatin1String("decline") ||
+               verb == QLatin1String("await-listening")) {
+        transferCommand(verb);
     } else if (verb == QLatin1String("click-popup")) {
         // The host hands the key the plug-in gave back to it.
         m_core->broadcast(hub::HubPopupClick, hub::HubAddressCore, PluginId, QStringLiteral("Core"),
@@ -431,6 +454,94 @@ void MessengerDriver::popupShown(const QVariant& parameters) {
                 QLatin1Char(']');
     m_popups << line;
     m_say(QStringLiteral("popup: ") + line);
+}
+
+void MessengerDriver::sendFile(const QString& args) {
+    const QString verb = QStringLiteral("sendfile");
+    const QString nick = args.section(QLatin1Char(' '), 0, 0);
+    const QStringList paths = args.section(QLatin1Char(' '), 1).split(QLatin1Char('|'),
+                                                                      Qt::SkipEmptyParts);
+    if (nick.isEmpty() || paths.isEmpty())
+        return done(verb, QStringLiteral("needs a nick and files"));
+    // As the users menu does it: the peer is asked for his address, the dialog waits for it.
+    MessengerServices::run(m_context->services().SendPM, nick, QStringLiteral("WIP"), true);
+    MessengerServices::run(m_context->services().SendFile, nick, QString(), false, true);
+    auto* dialog = qobject_cast<frmSendFile*>(m_context->sendFileSlot().data());
+    if (!dialog)
+        return done(verb, QStringLiteral("no send dialog"));
+    QPointer<frmSendFile> guard(dialog);
+    waitFor([guard] { return guard && guard->Text1()->isEnabled(); },
+            [this, verb, guard, paths](bool resolved) {
+                if (!guard || !resolved || guard->Text1()->currentText().isEmpty())
+                    return done(verb, QStringLiteral("no address came"));
+                m_say(QStringLiteral("target: ") + guard->Text1()->currentText());
+                QStringList pending = paths;
+                guard->chooseFile = [&pending] {
+                    return pending.isEmpty() ? QString() : pending.takeFirst();
+                };
+                for (int i = 0; i < paths.size(); ++i)
+                    guard->Command1_Click();
+                guard->Command4_Click();
+                done(verb, m_context->transferStatusSlot() ? QString()
+                                                            : QStringLiteral("no transfer"));
+            });
+}
+
+void MessengerDriver::transferCommand(const QString& verb) {
+    const auto status = [this] {
+        return qobject_cast<frmTransferStatus*>(m_context->transferStatusSlot().data());
+    };
+    const auto receiver = [this] {
+        return qobject_cast<frmReceiveFile*>(m_context->fileReceiverSlot().data());
+    };
+    if (verb == QLatin1String("retry") || verb == QLatin1String("accept") ||
+        verb == QLatin1String("decline")) {
+        if (verb == QLatin1String("retry")) {
+            if (!status() || !status()->Command2()->isEnabled())
+                return done(verb, QStringLiteral("no retry offered"));
+            status()->Command2()->click();
+        } else {
+            if (!receiver() || receiver()->receiver().state() != FileReceiver::State::Offered)
+                return done(verb, QStringLiteral("no offer shown"));
+            (verb == QLatin1String("accept") ? receiver()->Command2() : receiver()->Command1())
+                ->click();
+        }
+        return done(verb);
+    }
+    if (verb == QLatin1String("await-offer")) {
+        return waitFor(
+            [receiver] {
+                return receiver() && receiver()->receiver().state() == FileReceiver::State::Offered;
+            },
+            [this, verb, receiver](bool seen) {
+                if (seen)
+                    m_say(QStringLiteral("offer: ") + receiver()->receiver().display().offerText);
+                done(verb, seen ? QString() : QStringLiteral("no offer"));
+            });
+    }
+    if (verb == QLatin1String("await-listening")) {
+        return waitFor([receiver] { return receiver() && receiver()->receiver().isListening(); },
+                       [this, verb](bool seen) {
+                           done(verb, seen ? QString() : QStringLiteral("not listening"));
+                       });
+    }
+    if (verb == QLatin1String("await-cancelled")) {
+        return waitFor(
+            [status] { return status() && status()->sender().display().action == "Canceled"; },
+            [this, verb](bool seen) {
+                done(verb, seen ? QString() : QStringLiteral("not cancelled"));
+            });
+    }
+    // await-sent: the window closes itself once every file arrived; an attempt that ended
+    // otherwise offers Retry.
+    waitFor(
+        [status] { return !status() || status()->sender().display().retryEnabled; },
+        [this, verb, status](bool ended) {
+            if (!ended)
+                return done(verb, QStringLiteral("still sending"));
+            done(verb, status() ? QStringLiteral("ended: ") + status()->sender().display().action
+                                : QString());
+        });
 }
 
 void MessengerDriver::quit() {

@@ -48,6 +48,16 @@ namespace testsupport {
 //   announcements [HOURS]   print the announcements window's rows ("ann: FROM|EXPIRES|MESSAGE")
 //                   and the main window's view ("annview: POSTER LINE|MESSAGE"); with HOURS,
 //                   press "Clear Expired" with the window's clock that many hours ahead first
+//   sendfile NICK PATHS  the users menu's "Send a file": "WIP" to NICK, the send dialog waiting
+//                   for his address ("target: ADDRESS" once it came), the files (full paths
+//                   joined by "|") added, Send
+//   await-sent      wait until the sending window finished and closed (fails with its action
+//                   when the attempt ended otherwise)
+//   await-cancelled wait until the sending window shows the receiver's cancel
+//   retry           the sending window's Retry
+//   await-offer     wait until the receiving window shows an offer ("offer: TEXT")
+//   accept / decline  the receiving window's Accept / Abort
+//   await-listening wait until the receiver listens (again)
 //   quit            shut the messenger down as the host does and end
 //   and the offline mail windows' commands of MailWindowCommands (compose, mailpanel, ...).
 // Each command is answered with "ok COMMAND" or "fail COMMAND reason". After start-up it says
@@ -65,6 +75,11 @@ public:
         double timerScale = 1.0;
         // Bound of every wait.
         int waitMs = 20000;
+        // The peer address lookup service's port (0: the messenger's default).
+        quint16 lookupPort = 0;
+        // The file receiver's port and the local address transfers bind to (empty: defaults).
+        QString transferPort;
+        QString bindAddress;
     };
 
     MessengerDriver(const Options& options, std::function<void(const QString&)> say,
@@ -96,6 +111,8 @@ private:
     void files(const QString& args);
     void awaitFile(const QString& verb, const QString& args);
     void popupShown(const QVariant& parameters);
+    void sendFile(const QString& args);
+    void transferCommand(const QString& verb);
     // PATH inside the messenger's folder; empty when it would leave it.
     QString messengerPath(const QString& relative) const;
     // Polls `ready` until true or the bound, then calls `then` with the outcome.

@@ -1,6 +1,7 @@
 // A messenger in a process of its own for end-to-end tests: every run-time folder inside the
 // given home, the IRC server on loopback, commands on standard input, answers on standard output.
 //   telvora_driver --home DIR --server 127.0.0.1:PORT --nick NICK [--timer-scale X] [--wait-ms N]
+//                  [--lookup-port N] [--transfer-port N] [--bind LOOPBACK-ADDRESS]
 // The commands are those of MessengerDriver. End of input quits like "quit".
 #include "tests/support/driver/MessengerDriver.h"
 
@@ -85,8 +86,19 @@ int main(int argc, char** argv) {
         options.timerScale = scale.toDouble();
     if (const QString wait = argument(args, QStringLiteral("--wait-ms")); !wait.isEmpty())
         options.waitMs = wait.toInt();
+    if (const QString port = argument(args, QStringLiteral("--lookup-port")); !port.isEmpty())
+        options.lookupPort = port.toUShort();
+    options.transferPort = argument(args, QStringLiteral("--transfer-port"));
+    options.bindAddress = argument(args, QStringLiteral("--bind"));
+    // Transfers stay on this machine too.
+    if (!options.bindAddress.isEmpty() && !QHostAddress(options.bindAddress).isLoopback()) {
+        std::fprintf(stderr, "telvora_driver: --bind takes a loopback address\n");
+        return 2;
+    }
 
     QApplication app(argc, argv);
+    // As in the host: a messenger window closing (a finished transfer's) never ends the program.
+    app.setQuitOnLastWindowClosed(false);
     platform::ui::Prompts::setHandler([](const PromptRequest& r) {
         say(QStringLiteral("prompt: ") + r.title + QStringLiteral(": ") + r.text);
         return PromptReply{platform::ui::Prompts::safeAnswer(r), {}};

@@ -1,0 +1,72 @@
+// The main window's "Users" tab: first and selected when the window loads, and a picture of it
+// and of the information window for the documentation.
+#include "messenger/main/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+#include <QTest>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/panels/UsersPanel.h"
+#include "messenger/panels/frmWhois.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/TestHome.h"
+
+using namespace telvora;
+
+namespace {
+
+QString who(const QString& nick, const QString& realName) {
+    return QStringList{"*", "u", "10.0.0.9", "irc.test", nick, "H", "0", realName}.join(QChar(5));
+}
+
+struct Window {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    MessengerContext ctx;
+    Form1* w;
+
+    Window() {
+        ctx.ensureFolders();
+        ctx.nickDecode().LoadPerflixes();
+        w = new Form1(ctx);
+        w->Form_Load();
+    }
+    ~Window() { delete w; }
+};
+
+} // namespace
+
+TEST(UsersTab, IsTheFirstTabAndSelectedAtLoad) {
+    Window t;
+    EXPECT_EQ(t.w->tabs().tabText(0), "Users");
+    EXPECT_EQ(t.w->tabs().currentWidget(), &t.w->usersPanel());
+    EXPECT_EQ(t.w->UserList1(), t.w->usersPanel().UserList1());
+}
+
+// Not a check: with ARDOVAN_SCREENSHOT_DIR set (and a real display) it saves pictures of the
+// users tab and of the information window.
+TEST(UsersTab, Screenshot) {
+    const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    Window t;
+    t.ctx.friends().FriendNicks = {"nikos", "eleni"};
+    t.w->usersPanel().IRCServ1_WHORespond(
+        {who("nikos", "UL:Lindevar.Kessova@ap3"), who("maria[AWAY]", "UL:Lindevar.Kessova@ap3"),
+         who("petros[DND]", "UL:Lindevar.Corvane@ap1"), who("anna", "UL:Vantrel.Harbour"),
+         who("guest42", "Just visiting")});
+    t.w->resize(280, 460);
+    t.w->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(t.w->grab().save(dir + QStringLiteral("/users-tab.png")));
+
+    frmWhois info(t.ctx);
+    info.Display("nikos",
+                 {"~nikos", "10.0.0.9", "UL:Lindevar.Kessova@ap3", "#lindevar #sys",
+                  "irc.lindevar.net, Lindevar IRC", "-", "42", "1765750000", "is a Normal User"});
+    info.Notice("nikos", "VERSION", "tqIRC v1.4.2 Telvora");
+    QTest::qWait(200);
+    EXPECT_TRUE(info.grab().save(dir + QStringLiteral("/user-information.png")));
+}
