@@ -200,10 +200,13 @@ void frmArdovan::onInstanceMessage(qint64 wParam) {
 void frmArdovan::requestClose() {
     if (m_shutDown)
         return;
+    // Nobody is there to answer a box at logout: open boxes and dialogs take their safe answer
+    // (a later one too), which ends their loops.
+    platform::ui::Prompts::setClosing(true);
     // A modal loop (a message box, a dialog) may have a plug-in's or a window's code below it
     // on the stack, and the shutdown deletes them: wait until that loop has ended.
     if (m_mainLoopLevel < 0 || QThread::currentThread()->loopLevel() > m_mainLoopLevel) {
-        QTimer::singleShot(100, this, &frmArdovan::requestClose);
+        QTimer::singleShot(20, this, &frmArdovan::requestClose);
         return;
     }
     close();

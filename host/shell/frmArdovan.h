@@ -41,9 +41,9 @@ public:
     void RefreshMenus();
     // Ends the host through the shutdown steps.
     void TerminateHost();
-    // A close request from outside (the instance message, the session ending): the shutdown
-    // runs once control is back in the host's own event loop, never under a modal loop whose
-    // caller the shutdown would delete.
+    // A close request from outside (the instance message, the session ending): open boxes take
+    // their safe answer, and the shutdown runs once control is back in the host's own event
+    // loop, never under a modal loop whose caller the shutdown would delete.
     void requestClose();
 
     bool hasEnded() const { return m_ended; }

@@ -20,6 +20,7 @@
 #include "messenger/chat/WindowBarStyle.h"
 #include "messenger/chat/frmEmoticons.h"
 #include "messenger/chat/frmPM.h"
+#include "messenger/chat/ChatInputLook.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/UserListControl.h"
@@ -158,11 +159,7 @@ void frmChanChat::buildWidgets() {
 
     m_text1 = new QLineEdit(m_picture3);
     m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setFrame(false);
-    QPalette textPal = m_text1->palette();
-    textPal.setColor(QPalette::Base, Style::fromBgr(0xEC887D));
-    textPal.setColor(QPalette::Text, Qt::white);
-    m_text1->setPalette(textPal);
+    ChatInputLook::apply(m_text1);
     m_text1->installEventFilter(this);
     connect(m_text1, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_chat.Text1_Change(text)) {
@@ -274,7 +271,9 @@ void frmChanChat::installPlugins() {
                 continue;
             if (!entry.contains(QLatin1Char('@')))
                 throw MessengerError(ErrBadAddonEntry, QStringLiteral("Subscript out of range"));
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false);
+            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
+            // over an empty area.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true);
         }
     });
 }

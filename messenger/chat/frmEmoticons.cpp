@@ -1,6 +1,9 @@
 #include "messenger/chat/frmEmoticons.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "messenger/chat/EmoticonPages.h"
@@ -10,6 +13,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "platform/com/Dispatch.h"
 #include "platform/ui/RichTextBox.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace telvora {
 
@@ -85,9 +89,28 @@ void frmEmoticons::Form_Load() {
         m_scroll->setRange(0, max);
         m_scroll->setEnabled(max >= 1);
         m_scroll->setValue(0);
+        fitToPages(max, m_context.emotions().EmotionCount());
     });
     trap.step([&] { m_page = 0; });
     trap.step([&] { Reload(); });
+}
+
+void frmEmoticons::fitToPages(int pageMax, qint32 count) {
+    // One page needs no scroll bar, nor the rows its emoticons leave empty (a row stays, for a
+    // table without any).
+    const bool scrolls = pageMax >= 1;
+    const int rows = scrolls ? EmoticonPages::Cells / EmoticonPages::Columns
+                             : std::clamp((int(count) + EmoticonPages::Columns - 1) /
+                                              EmoticonPages::Columns,
+                                          1, EmoticonPages::Cells / EmoticonPages::Columns);
+    for (int k = 0; k < m_cells.size(); ++k)
+        m_cells[k]->setVisible(k < rows * EmoticonPages::Columns);
+    m_scroll->setVisible(scrolls);
+    const int gridWidth =
+        EmoticonPages::CellPitch * (EmoticonPages::Columns - 1) + EmoticonPages::CellSize;
+    const int gridHeight = EmoticonPages::CellPitch * (rows - 1) + EmoticonPages::CellSize;
+    setFixedSize(Style::toPixelsX(scrolls ? ClientWidth : gridWidth),
+                 Style::toPixelsY(scrolls ? ClientHeight : gridHeight));
 }
 
 void frmEmoticons::Reload() {
@@ -116,8 +139,16 @@ void frmEmoticons::VScroll1_Change(int value) {
 void frmEmoticons::Display(QObject* HostForm, double x, double y) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Display"));
     trap.step([&] { m_host = HostForm; });
-    trap.step(
-        [&] { move(qRound(x / Style::twipsPerPixelX()), qRound(y / Style::twipsPerPixelY())); });
+    trap.step([&] {
+        // Beside the emoticon button, but whole on the screen (the button may sit at its edge).
+        const QPoint at(qRound(x / Style::twipsPerPixelX()), qRound(y / Style::twipsPerPixelY()));
+        const QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        move(screen ? platform::ui::WindowPlacement::keptOnArea(screen->availableGeometry(),
+                                                                QRect(at, size()))
+                    : at);
+    });
     trap.step([&] {
         show();
         raise();

@@ -17,7 +17,7 @@ namespace telvora {
 class MessengerContext;
 
 // The emoticon picker: the loaded emoticons as pictures in a grid of 5 x 5 cells, a page at a
-// time. A click on a cell hands its code to the chat window that opened the picker (its
+// time (a table that fills one page shows only the rows it uses, and no scroll bar). A click on a cell hands its code to the chat window that opened the picker (its
 // member Emotion, called by name) and closes the picker; so does another window coming to the
 // foreground, without a code. One picker per messenger, made anew at every opening.
 class frmEmoticons : public QWidget {
@@ -48,6 +48,9 @@ public:
 private:
     void Form_Load();
     void Reload();
+    // Sizes the picker to what it shows: the full grid with its scroll bar for more than one
+    // page, else only the rows in use.
+    void fitToPages(int pageMax, qint32 count);
     void VScroll1_Change(int value);
     void unload();
 

@@ -20,6 +20,7 @@
 #include "messenger/chat/PMLayout.h"
 #include "messenger/chat/WindowBarStyle.h"
 #include "messenger/chat/frmEmoticons.h"
+#include "messenger/chat/ChatInputLook.h"
 #include "messenger/core/modCommands.h"
 #include "messenger/core/modPluginManager.h"
 #include "messenger/core/modWinManager.h"
@@ -184,11 +185,7 @@ void frmPM::buildWidgets() {
 
     m_text1 = new QLineEdit(m_picture3);
     m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setFrame(false);
-    QPalette textPal = m_text1->palette();
-    textPal.setColor(QPalette::Base, Style::fromBgr(0xEC887D));
-    textPal.setColor(QPalette::Text, Qt::white);
-    m_text1->setPalette(textPal);
+    ChatInputLook::apply(m_text1);
     m_text1->installEventFilter(this);
     connect(m_text1, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_chat.Text1_Change(text)) {
@@ -271,7 +268,9 @@ void frmPM::installPlugins() {
         for (const QString& entry : m_context.pluginManager().PMPluginList()) {
             if (entry.isEmpty())
                 continue;
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false,
+            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
+            // over an empty area.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true,
                     true);
         }
     });

@@ -109,12 +109,12 @@ const char* const WhoisTemplate[] = {"{NICK}",     "{HOST}", "{REAL}",   "{CHANS
 
 IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_socket(new QTcpSocket(this)),
-      m_tmrDataPop(makeTimer(1)), m_tmrSend(makeTimer(100)), m_tmrLogin(makeTimer(1000)),
+      m_tmrSend(makeTimer(100)), m_tmrLogin(makeTimer(1000)),
       m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000)) {
     m_nickname = QStringLiteral("User") + QString::number(QRandomGenerator::global()->bounded(255));
     m_realName = m_nickname;
 
-    connect(m_tmrDataPop, &QTimer::timeout, this, &IRCServ::tmrDataPop_Timer);
+    dataPopTimer(0);
     connect(m_tmrSend, &QTimer::timeout, this, &IRCServ::tmrSend_Timer);
     connect(m_tmrLogin, &QTimer::timeout, this, &IRCServ::tmrLogin_Timer);
     connect(m_tmrNickChangeEnforce, &QTimer::timeout, this, &IRCServ::tmrNickChangeEnforce_Timer);
@@ -150,7 +150,8 @@ void IRCServ::setTimerScale(double scale) {
 bool IRCServ::isTimerActive(Timer timer) const {
     switch (timer) {
     case Timer::DataPop:
-        return m_tmrDataPop->isActive();
+        return std::any_of(m_tmrDataPop.begin(), m_tmrDataPop.end(),
+                           [](const QTimer* t) { return t->isActive(); });
     case Timer::Send:
         return m_tmrSend->isActive();
     case Timer::Login:
@@ -386,7 +387,7 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
     m_tmrSend->stop();
     m_tmrLogin->stop();
     m_parsing = false;
-    m_tmrDataPop->stop();
+    stopDataPop();
     m_tmrNickChangeEnforce->stop();
     // A close notice handled during the wait runs a nested Disconnect: only the outermost one
     // tells the owner.
@@ -417,11 +418,29 @@ void IRCServ::Winsock1_DataArrival() {
     armDataPop();
 }
 
+QTimer* IRCServ::dataPopTimer(int level) {
+    while (int(m_tmrDataPop.size()) <= level) {
+        QTimer* t = makeTimer(1);
+        const int made = int(m_tmrDataPop.size());
+        connect(t, &QTimer::timeout, this, [this, made] { tmrDataPop_Timer(made); });
+        m_tmrDataPop.push_back(t);
+    }
+    return m_tmrDataPop[size_t(level)];
+}
+
 void IRCServ::armDataPop() {
     // A tick with no whole line waiting does nothing, so the timer runs only while one waits:
     // an idle connection costs no wake-ups, and the pace stays one line a tick.
-    if (m_parsing && !m_tmrDataPop->isActive() && m_inBuffer.hasLine())
-        m_tmrDataPop->start();
+    if (!m_parsing || !m_inBuffer.hasLine())
+        return;
+    QTimer* t = dataPopTimer(m_dataPopDepth);
+    if (!t->isActive())
+        t->start();
+}
+
+void IRCServ::stopDataPop() {
+    for (QTimer* t : m_tmrDataPop)
+        t->stop();
 }
 
 void IRCServ::Winsock1_Close() {
@@ -470,17 +489,29 @@ void IRCServ::tmrRetry_Timer() {
 
 // ---- reception ----
 
-void IRCServ::tmrDataPop_Timer() {
-    if (!m_inBuffer.hasLine()) {
-        m_tmrDataPop->stop();
+void IRCServ::tmrDataPop_Timer(int level) {
+    QTimer* t = m_tmrDataPop[size_t(level)];
+    // Only the innermost level parses; a deeper level's tick that was due when its box closed
+    // has nothing left to do.
+    if (level != m_dataPopDepth || !m_parsing || !m_inBuffer.hasLine()) {
+        t->stop();
         return;
     }
     const QString line = m_inBuffer.takeLine();
+    t->stop();
+    // Should a handler of this line open a modal box, the lines after it are paced by the next
+    // level's timer meanwhile.
+    ++m_dataPopDepth;
+    armDataPop();
     QPointer<IRCServ> self(this);
     // A failing handler of one of the line's events is reported, and the next tick goes on.
     trapped("HandleData", [&] { HandleData(line); });
-    if (self && !m_inBuffer.hasLine())
-        m_tmrDataPop->stop();
+    if (!self)
+        return;
+    --m_dataPopDepth;
+    for (size_t deeper = size_t(m_dataPopDepth) + 1; deeper < m_tmrDataPop.size(); ++deeper)
+        m_tmrDataPop[deeper]->stop();
+    armDataPop();
 }
 
 void IRCServ::HandleData(const QString& text) {
@@ -693,6 +724,10 @@ void IRCServ::handleCommand(const IRCLine& l) {
     } else if (cmd == QLatin1String("QUIT")) {
         emit UserQuit(l.Nick, l.User, l.Host, l.Tailing);
     } else if (cmd == QLatin1String("NICK")) {
+        // A NICK without a new nick is malformed; taking it would rename a window, a table
+        // entry or a list row to nothing.
+        if (l.Tailing.trimmed().isEmpty())
+            return;
         if (IRCLine::sameNick(l.Nick, m_nickname)) {
             emit YouChangeNick(l.Tailing);
             m_nickname = l.Tailing;

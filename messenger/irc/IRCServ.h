@@ -4,6 +4,7 @@
 #include "messenger/irc/IRCRelayPrefix.h"
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -154,8 +155,12 @@ private:
     void handleNickInUse();
     void handleMode(const IRCLine& l);
 
-    void tmrDataPop_Timer();
+    void tmrDataPop_Timer(int level);
     void armDataPop();
+    void stopDataPop();
+    // The parse timer for lines handled while `level` lines are already being handled below
+    // on the stack (made on first use).
+    QTimer* dataPopTimer(int level);
     void armSend();
     void tmrSend_Timer();
     void tmrLogin_Timer();
@@ -183,7 +188,12 @@ private:
 
     MessengerContext& m_context;
     QTcpSocket* m_socket;
-    QTimer* m_tmrDataPop;
+    // One parse timer for each level of line handling on the stack. A handler that opens a
+    // modal box runs a nested event loop, and Qt never fires a timer whose handler is still
+    // running: the next level's timer goes on parsing (and answering PING) under the box.
+    std::vector<QTimer*> m_tmrDataPop;
+    // Lines being handled right now, outermost first: the level whose timer paces the next one.
+    int m_dataPopDepth = 0;
     // Lines are parsed from the connection's start until Disconnect.
     bool m_parsing = false;
     QTimer* m_tmrSend;

@@ -1,5 +1,6 @@
 #include "platform/ui/Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -16,6 +17,15 @@ PromptHandler& handler()
     static PromptHandler h;
     return h;
 }
+
+bool& closing()
+{
+    static bool c = false;
+    return c;
+}
+
+// Marks a real message box with the button of its safe answer, for setClosing.
+const char* const SafeButtonProperty = "promptsSafeButton";
 
 QMessageBox::Icon toIcon(PromptIcon icon)
 {
@@ -106,6 +116,7 @@ PromptReply showReal(const PromptRequest& r)
         box->setTextFormat(Qt::PlainText);
         if (r.defaultAnswer)
             box->setDefaultButton(toButton(*r.defaultAnswer));
+        box->setProperty(SafeButtonProperty, int(toButton(Prompts::safeAnswer(r))));
         const int button = box->exec();
         reply.answer = box ? fromButton(button) : Prompts::safeAnswer(r);
         delete box.data();
@@ -146,7 +157,7 @@ PromptReply Prompts::ask(const PromptRequest& request)
 {
     if (handler())
         return handler()(request);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (closing() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No windows to show them in (a console tool): the safe answer is the first button.
         PromptReply reply;
         reply.answer = Prompts::safeAnswer(request);
@@ -237,6 +248,30 @@ PromptAnswer Prompts::safeAnswer(const PromptRequest& r)
     }
     return PromptAnswer::Ok;
 }
+
+void Prompts::setClosing(bool on)
+{
+    closing() = on;
+    if (!on || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Every open dialog, not only the top one: each answer ends its own loop once the loops
+    // above it have ended.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        const QVariant safe = box ? box->property(SafeButtonProperty) : QVariant();
+        QAbstractButton* button =
+            safe.isValid() ? box->button(QMessageBox::StandardButton(safe.toInt())) : nullptr;
+        if (button)
+            button->click();
+        else if (dialog->isModal() || dialog->windowModality() != Qt::NonModal)
+            dialog->reject();
+    }
+}
+
+bool Prompts::isClosing() { return closing(); }
 
 void Prompts::setHandler(PromptHandler h) { handler() = std::move(h); }
 

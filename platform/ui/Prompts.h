@@ -60,6 +60,13 @@ public:
     // cancelled input or file dialog.
     static PromptAnswer safeAnswer(const PromptRequest& request);
 
+    // The program is closing (the desktop's close request at logout): every real box and dialog
+    // still open is answered with its safe answer, which ends its loop, and while the flag is
+    // set a new one is answered so at once without being shown. A scripted handler is not
+    // touched.
+    static void setClosing(bool closing);
+    static bool isClosing();
+
     // Replaces the real dialogs (tests); an empty handler restores them.
     static void setHandler(PromptHandler handler);
     static bool hasHandler();

@@ -887,7 +887,8 @@ struct RtfReader::Private {
             return;
         }
         const QChar c = greek ? Cp1253::toUnicode(uchar(byte)) : QChar(char16_t(byte));
-        if (c.isNull())
+        // A control character is no text here either, as raw or as \uN.
+        if (c.isNull() || (c.unicode() < 0x20 && c != QLatin1Char('\t')))
             return;
         const int saved = skipFallback;
         skipFallback = 0;

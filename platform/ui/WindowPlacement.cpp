@@ -154,8 +154,13 @@ QPoint WindowPlacement::framePosition(const QRect& area, const QSize& frameSize,
                     area.y() + area.height() - frameSize.height() - bottomGap);
         break;
     }
-    at.setX(std::max(area.x(), std::min(at.x(), area.x() + area.width() - frameSize.width())));
-    at.setY(std::max(area.y(), std::min(at.y(), area.y() + area.height() - frameSize.height())));
+    return keptOnArea(area, QRect(at, frameSize));
+}
+
+QPoint WindowPlacement::keptOnArea(const QRect& area, const QRect& frame) {
+    QPoint at = frame.topLeft();
+    at.setX(std::max(area.x(), std::min(at.x(), area.x() + area.width() - frame.width())));
+    at.setY(std::max(area.y(), std::min(at.y(), area.y() + area.height() - frame.height())));
     return at;
 }
 

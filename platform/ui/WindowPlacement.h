@@ -30,6 +30,10 @@ public:
     static QPoint framePosition(const QRect& area, const QSize& frameSize, Anchor anchor,
                                 int bottomGap = 0);
 
+    // The top-left corner that keeps `frame` inside `area`: unchanged when it is inside, else
+    // moved the least (a frame larger than the area keeps its top-left corner in it).
+    static QPoint keptOnArea(const QRect& area, const QRect& frame);
+
     // Places `window` (a top-level widget) on its screen now, and again once its frame is known.
     static void place(QWidget* window, Anchor anchor, int bottomGap = 0);
 

@@ -294,3 +294,12 @@ TEST(RtfWriter, EscapesTextSoItCannotFormRtf) {
     EXPECT_EQ(RtfWriter::escapeText(QString::fromUtf8("\xf0\x9f\x98\x80")),
               QStringLiteral("\\u-10179?\\u-8704?"));
 }
+
+TEST(RtfReader, ControlCharactersAreNoTextInAnyForm) {
+    // Raw, as \'hh or as \uN: a control character other than a tab never reaches the text, so
+    // what the writer makes of a document reads back the same.
+    QTextDocument d;
+    RtfReader reader(&d);
+    ASSERT_TRUE(reader.read(QStringLiteral("{\\rtf1 a\x15\\'15\\u21?b\\'09c\\u9?d}")));
+    EXPECT_EQ(d.toPlainText(), QStringLiteral("ab\tc\td"));
+}

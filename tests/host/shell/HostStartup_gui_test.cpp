@@ -6,6 +6,7 @@
 #include "platform/hub/HubProtocol.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Dispatch.h"
+#include "platform/ui/Prompts.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestHost.h"
@@ -13,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -358,4 +362,46 @@ TEST(HostStartup, AShutdownRequestWaitsUntilAnOpenModalLoopHasEnded) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.endedWith.isEmpty(); }, 5000));
     EXPECT_FALSE(plugin);
     EXPECT_FALSE(releasedInModal);
+}
+
+TEST(HostStartup, ACloseRequestAnswersOpenBoxesWithTheirSafeAnswerAndEndsTheHost) {
+    // At logout nobody is there to press a button: a real box that is open when the close
+    // request comes, and one that a caller opens afterwards, both take the safe answer.
+    TestHost t;
+    t.writeTestPluginList();
+    ASSERT_EQ(t.start(), Result::Running);
+    QCoreApplication::processEvents();
+    const platform::ui::PromptHandler scripted = platform::ui::Prompts::currentHandler();
+    platform::ui::Prompts::setHandler({});
+    using platform::ui::PromptAnswer;
+    using platform::ui::PromptButtons;
+    using platform::ui::PromptIcon;
+    std::vector<PromptAnswer> answers;
+    bool boxSeen = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(50, [&] {
+            boxSeen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            EXPECT_TRUE(sendInstanceMessage(1000));
+        });
+        answers.push_back(platform::ui::Prompts::message(
+            QStringLiteral("Save?"), QStringLiteral("t"), PromptIcon::Question,
+            PromptButtons::YesNoCancel));
+        answers.push_back(platform::ui::Prompts::message(
+            QStringLiteral("Retry?"), QStringLiteral("t"), PromptIcon::Critical,
+            PromptButtons::AbortRetryIgnore));
+    });
+    // Should the box stay, the test ends it rather than hang.
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().constFirst()->click();
+    });
+    rescue.start(8000);
+    const bool ended = QTest::qWaitFor([&] { return !t.endedWith.isEmpty(); }, 5000);
+    platform::ui::Prompts::setClosing(false);
+    platform::ui::Prompts::setHandler(scripted);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(answers, (std::vector<PromptAnswer>{PromptAnswer::No, PromptAnswer::Abort}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

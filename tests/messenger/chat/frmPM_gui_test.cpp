@@ -317,6 +317,14 @@ TEST(frmPM, InstalledAddonsStackAndTakePartInTheConversation) {
     EXPECT_EQ(first->y(), 0);
     EXPECT_EQ(second->y(), first->height());
     EXPECT_EQ(w->plugins()[2]->y(), first->height() + second->height());
+    // They open expanded, their add-ons in sight.
+    for (telvora::Container* c : {first, second}) {
+        EXPECT_TRUE(c->Expanded);
+        auto* addonPanel = qobject_cast<QWidget*>(c->client());
+        ASSERT_NE(addonPanel, nullptr);
+        EXPECT_TRUE(addonPanel->isVisibleTo(w));
+        EXPECT_GT(c->height(), c->findChild<QLabel*>(QStringLiteral("Label1"))->height());
+    }
 
     // Switched on with a key, the first add-on encrypts what is typed: the partner gets only
     // the cipher text and the window shows the add-on's own line.
@@ -428,6 +436,13 @@ TEST(frmPM, Screenshot) {
     if (dir.isEmpty())
         GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
     Messenger m;
+    telvora::plg_Encrypt::registerClass(m.ctx, [] { return QStringLiteral("Me"); });
+    {
+        QFile list(m.ctx.path(QStringLiteral("System/plugin.lst")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("<SYS>.plg_Encrypt T T 0 0 Encryption\r\n");
+    }
+    m.ctx.pluginManager().ReloadPlugins();
     const QChar colour(3);
     m.table().PMDistribute(QStringLiteral("bob"),
                            QStringLiteral("the ") + colour + QStringLiteral("4,8north mast") +
@@ -440,7 +455,9 @@ TEST(frmPM, Screenshot) {
     QTest::keyClicks(w->Text1(), QStringLiteral("great, see you there"));
     QTest::keyClick(w->Text1(), Qt::Key_Return);
     m.table().noSuchNick(QStringLiteral("bob"), QStringLiteral("No such nick or channel name"));
-    w->resize(520, 320);
+    w->resize(600, 320);
+    w->Picture4_Click(); // the add-on column, with the encryption add-on
     QTest::qWait(100);
     EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/private-chat.png")));
+    telvora::plg_Encrypt::unregisterClass();
 }

@@ -256,6 +256,11 @@ TEST_F(IRCServScripted, EachServerLineRaisesItsEvent) {
         {":bob!bu@bh PART :#c", {"UserPartChannel"}, {"", "bob", "bu", "bh", "#c"}},
         {":bob!bu@bh QUIT :Quit: off", {"UserQuit"}, {"bob", "bu", "bh", "Quit: off"}},
         {":bob!bu@bh NICK :robert", {"UserChangeNick"}, {"bob", "robert", "bu", "bh"}},
+        // A NICK without a new nick is malformed: no window, table or list may take "".
+        {":bob!bu@bh NICK :", {}, {}},
+        {":bob!bu@bh NICK", {}, {}},
+        {":bob!bu@bh NICK :  ", {}, {}},
+        {":me!u@h NICK :", {}, {}},
         {pm + "hello :)", {"PMTextArrived"}, {"bob", "bu", "bh", "hello :)"}},
         {pm + Ctcp + "VERSION" + Ctcp,
          {"PMSpecialTextArrived"},
