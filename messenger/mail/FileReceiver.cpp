@@ -217,7 +217,7 @@ void FileReceiver::Winsock1_DataArrival() {
     }
     if (!m_reader.hasFrame())
         return;
-    m_timer1.start();
+    restartWatchdog();
     FileTransferFrame frame;
     // A handler may end the connection; what is left then belongs to nobody.
     while (m_socket == socket && m_reader.next(frame))
@@ -445,6 +445,8 @@ bool FileReceiver::SendData(const QByteArray& frame) {
         return false;
     }
     m_socket->write(frame);
+    // Out now, not at the next turn of the event loop: the peer waits for exactly this frame.
+    m_socket->flush();
     return true;
 }
 
@@ -477,7 +479,22 @@ void FileReceiver::Winsock1_Error() {
            true);
 }
 
+void FileReceiver::restartWatchdog() {
+    // Restarting a timer at every block costs more than the block: the time of the last frame
+    // is kept instead, and a watchdog that fires early waits for the rest.
+    m_lastFrame.start();
+    if (!m_timer1.isActive())
+        m_timer1.start(scaled(WatchdogMs));
+}
+
 void FileReceiver::Timer1_Timer() {
+    if (m_lastFrame.isValid()) {
+        const qint64 left = scaled(WatchdogMs) - m_lastFrame.elapsed();
+        if (left > 0) {
+            m_timer1.start(int(left));
+            return;
+        }
+    }
     m_timer1.stop();
     // The partial file goes too: a transfer that stopped half-way leaves nothing behind.
     DeletePartialFile();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "messenger/mail/FileTransferProtocol.h"
@@ -118,6 +119,7 @@ private:
     // listening again, the error box.
     void failTransfer(const QString& description);
     bool SendData(const QByteArray& frame);
+    void restartWatchdog();
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
@@ -145,6 +147,7 @@ private:
     State m_state = State::Stopped;
     Display m_display;
     QStringList m_stored;
+    QElapsedTimer m_lastFrame;
     QTimer m_timer1, m_timer2, m_timer3, m_timer4, m_timer5, m_closeWait;
 };
 

@@ -138,7 +138,7 @@ void FileSender::Winsock1_DataArrival() {
     }
     if (!m_reader.hasFrame())
         return;
-    m_timer1.start();
+    restartWatchdog();
     FileTransferFrame frame;
     while (m_socket == socket && m_reader.next(frame))
         handleFrame(frame);
@@ -215,12 +215,13 @@ void FileSender::SendFile(const QString& path) {
     m_blockSize = P::blockSize(m_context.settings());
     m_file.close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    // Every block is read at its own position: no read-ahead buffer to throw away.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         failAttempt(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
                     m_file.errorString());
         return;
     }
-    m_timer1.start();
+    restartWatchdog();
     m_fileSize = m_file.size();
     if (m_fileSize > P::MaxFileSize) {
         m_file.close();
@@ -243,7 +244,7 @@ void FileSender::SendPart(qint64 position) {
     m_block.resize(want);
     qint64 got = 0;
     if (want > 0) {
-        if (!m_file.seek(position - 1))
+        if (m_file.pos() != position - 1 && !m_file.seek(position - 1))
             return; // the receiver's watchdog ends it
         got = m_file.read(m_block.data(), want);
         if (got < 0)
@@ -279,6 +280,8 @@ bool FileSender::SendData(const QByteArray& frame) {
         return false;
     }
     m_socket->write(frame);
+    // Out now, not at the next turn of the event loop: the peer waits for exactly this frame.
+    m_socket->flush();
     return true;
 }
 
@@ -358,7 +361,22 @@ void FileSender::failAttempt(const QString& description) {
            PromptIcon::Critical);
 }
 
+void FileSender::restartWatchdog() {
+    // Restarting a timer at every block costs more than the block: the time of the last frame
+    // is kept instead, and a watchdog that fires early waits for the rest.
+    m_lastFrame.start();
+    if (!m_timer1.isActive())
+        m_timer1.start(scaled(WatchdogMs));
+}
+
 void FileSender::Timer1_Timer() {
+    if (m_lastFrame.isValid()) {
+        const qint64 left = scaled(WatchdogMs) - m_lastFrame.elapsed();
+        if (left > 0) {
+            m_timer1.start(int(left));
+            return;
+        }
+    }
     m_file.close();
     m_display.action = QStringLiteral("Finished");
     m_display.bytesValue = 0;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "messenger/mail/FileTransferProtocol.h"
@@ -80,6 +81,7 @@ private:
     void SendPart(qint64 position);
     void Finish();
     bool SendData(const QByteArray& frame);
+    void restartWatchdog();
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
@@ -106,6 +108,7 @@ private:
     bool m_ended = false;
     bool m_offered = false; // the peer accepted and the first file went
     Display m_display;
+    QElapsedTimer m_lastFrame;
     QTimer m_timer1, m_timer2, m_timer3;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QAbstractSocket>
 #include <QHostAddress>
@@ -21,6 +22,22 @@ const QByteArray& terminator() {
 }
 
 } // namespace
+
+qsizetype findTerminator(const char* data, qsizetype size, qsizetype from) {
+    // Blocks are file bytes: look for the rare 01 with memchr, then compare the rest.
+    for (qsizetype at = from; at + TerminatorSize <= size;) {
+        const void* hit = std::memchr(data + at, Terminator[0], size_t(size - at));
+        if (!hit)
+            return -1;
+        at = static_cast<const char*>(hit) - data;
+        if (at + TerminatorSize > size)
+            return -1;
+        if (std::memcmp(data + at, Terminator, TerminatorSize) == 0)
+            return at;
+        ++at;
+    }
+    return -1;
+}
 
 QString portKey() {
     return QStringLiteral("FileTransferPort");
@@ -122,7 +139,7 @@ qsizetype safeBlockLength(const char* data, qsizetype available) {
     // single byte can never form one with the terminator (its second byte is not 01).
     qsizetype length = available;
     for (;;) {
-        const qsizetype inside = QByteArrayView(data, length).indexOf(terminator());
+        const qsizetype inside = findTerminator(data, length, 0);
         if (inside > 0) {
             length = inside;
             continue;
@@ -131,9 +148,10 @@ qsizetype safeBlockLength(const char* data, qsizetype available) {
             return 1;
         // Only the last four bytes can reach into the terminator.
         const qsizetype tail = std::min<qsizetype>(length, TerminatorSize - 1);
-        QByteArray joined(data + length - tail, tail);
-        joined.append(terminator());
-        const qsizetype found = joined.indexOf(terminator());
+        char joined[2 * TerminatorSize];
+        std::memcpy(joined, data + length - tail, size_t(tail));
+        std::memcpy(joined + tail, Terminator, TerminatorSize);
+        const qsizetype found = findTerminator(joined, tail + TerminatorSize, 0);
         if (found == tail)
             return length;
         length -= tail - found;
@@ -151,6 +169,8 @@ bool FileTransferFrameReader::append(const QByteArray& bytes) {
     if (m_start > 0 && (m_start >= m_buffer.size() / 2 || m_start > 65536)) {
         m_buffer.remove(0, m_start);
         m_searched -= m_start;
+        if (m_found >= 0)
+            m_found -= m_start;
         m_start = 0;
     }
     m_buffer.append(bytes);
@@ -158,27 +178,29 @@ bool FileTransferFrameReader::append(const QByteArray& bytes) {
         m_overflowed = true;
         m_buffer.clear();
         m_start = m_searched = 0;
+        m_found = -1;
         return false;
     }
     return true;
 }
 
 bool FileTransferFrameReader::hasFrame() const {
+    if (m_found >= 0)
+        return true;
     const qsizetype from = std::max(m_start, m_searched);
-    return m_buffer.indexOf(FileTransferProtocol::terminator(), from) >= 0;
+    m_found = FileTransferProtocol::findTerminator(m_buffer.constData(), m_buffer.size(), from);
+    if (m_found < 0) // a terminator whose bytes are still arriving starts within the last four
+        m_searched =
+            std::max(m_start, m_buffer.size() - (FileTransferProtocol::TerminatorSize - 1));
+    return m_found >= 0;
 }
 
 bool FileTransferFrameReader::next(FileTransferFrame& frame) {
     using FileTransferProtocol::TerminatorSize;
-    for (;;) {
-        const qsizetype from = std::max(m_start, m_searched);
-        const qsizetype end = m_buffer.indexOf(FileTransferProtocol::terminator(), from);
-        if (end < 0) {
-            // A terminator whose bytes are still arriving starts within the last four.
-            m_searched = std::max(m_start, m_buffer.size() - (TerminatorSize - 1));
-            return false;
-        }
+    while (hasFrame()) {
         const qsizetype start = m_start;
+        const qsizetype end = m_found;
+        m_found = -1;
         m_start = end + TerminatorSize;
         m_searched = m_start;
         if (end == start)
@@ -191,11 +213,13 @@ bool FileTransferFrameReader::next(FileTransferFrame& frame) {
         }
         return true;
     }
+    return false;
 }
 
 void FileTransferFrameReader::clear() {
     m_buffer.clear();
     m_start = m_searched = 0;
+    m_found = -1;
     m_overflowed = false;
 }
 

@@ -82,6 +82,9 @@ std::optional<qint64> parseNumber(const QByteArray& text, qint64 min, qint64 max
 // Text in frames: UTF-8 when it is valid, else the Windows code page older peers use.
 QString decodeText(const QByteArray& bytes);
 
+// Where the first terminator at or after `from` starts in `size` bytes at `data`; -1 when none.
+qsizetype findTerminator(const char* data, qsizetype size, qsizetype from = 0);
+
 // How many of the `available` bytes at `data` may go into one block so that the receiver finds
 // the frame's end exactly after them: a block never holds the terminator and never ends with
 // bytes that, together with the terminator after them, would form one earlier. Between 1 and
@@ -109,8 +112,9 @@ public:
 
 private:
     QByteArray m_buffer;
-    qsizetype m_start = 0;    // bytes before this were taken already
-    qsizetype m_searched = 0; // no terminator starts before this
+    qsizetype m_start = 0;            // bytes before this were taken already
+    mutable qsizetype m_searched = 0; // no terminator starts before this
+    mutable qsizetype m_found = -1;   // where the next frame's terminator starts, when known
     bool m_overflowed = false;
 };
 

@@ -227,7 +227,8 @@ void frmSendFile::Command4_Click() {
         SettingsStore& settings = m_context.settings();
         const QString stored = settings.ReadSetting(storageSection(), sendListKey(), QString());
         const QString remembered = rememberTarget(stored, target);
-        if (remembered != stored)
+        // A "|" would split the stored list; no host name or address has one.
+        if (remembered != stored && !target.contains(QLatin1Char('|')))
             settings.WriteSetting(storageSection(), sendListKey(), remembered);
     });
     if (m_context.globals().TransferInProgress) {

@@ -1,6 +1,8 @@
 #include "tests/support/driver/MessengerDriver.h"
 #include "tests/support/driver/MailWindowCommands.h"
 
+#include <malloc.h>
+
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -214,6 +216,19 @@ void MessengerDriver::run(const QString& line) {
                verb == QLatin1String("accept") || verb == QLatin1String("decline") ||
                verb == QLatin1String("await-listening")) {
         transferCommand(verb);
+    } else if (verb == QLatin1String("await-login") || verb == QLatin1String("await-logout")) {
+        // The connection as the main window's IRC control sees it (a server that went and came).
+        const bool wanted = verb == QLatin1String("await-login");
+        waitFor(
+            [this, wanted] {
+                const Form1* main = telvora::mainWindow(*m_context);
+                return main && main->IRCServ1().LogedIn == wanted;
+            },
+            [this, verb](bool seen) { done(verb, seen ? QString() : QStringLiteral("not yet")); });
+    } else if (verb == QLatin1String("heap")) {
+        // Bytes the allocator has handed out and not got back (0 under a sanitizer's allocator).
+        m_say(QStringLiteral("value: ") + QString::number(quint64(mallinfo2().uordblks)));
+        done(verb);
     } else if (verb == QLatin1String("click-popup")) {
         // The host hands the key the plug-in gave back to it.
         m_core->broadcast(hub::HubPopupClick, hub::HubAddressCore, PluginId, QStringLiteral("Core"),
