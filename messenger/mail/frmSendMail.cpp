@@ -1,14 +1,17 @@
 #include "messenger/mail/frmSendMail.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -34,6 +37,27 @@ namespace {
 void errorBox(const QString& text, QWidget* parent) {
     ui::Prompts::message(text, QStringLiteral("Error"), ui::PromptIcon::Warning,
                          ui::PromptButtons::Ok, parent);
+}
+
+// The character formats the selection is made of; the caret's format without a selection.
+QList<QTextCharFormat> selectionFormats(const QTextEdit* edit) {
+    const QTextCursor cursor = edit->textCursor();
+    QList<QTextCharFormat> formats;
+    if (cursor.hasSelection()) {
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        for (QTextBlock block = edit->document()->findBlock(start);
+             block.isValid() && block.position() < end; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() + fragment.length() > start && fragment.position() < end)
+                    formats << fragment.charFormat();
+            }
+        }
+    }
+    if (formats.isEmpty())
+        formats << edit->currentCharFormat();
+    return formats;
 }
 
 // Clicks on the browse picture.
@@ -108,6 +132,7 @@ frmSendMail::frmSendMail(MessengerContext& context, QWidget* parent)
     connect(m_body, &QTextEdit::textChanged, this, &frmSendMail::RichTextBox1_Change);
     connect(m_body, &QTextEdit::currentCharFormatChanged, this,
             &frmSendMail::RichTextBox1_SelChange);
+    connect(m_body, &QTextEdit::selectionChanged, this, &frmSendMail::RichTextBox1_SelChange);
 
     auto* address = new QGridLayout;
     address->addWidget(new QLabel(QStringLiteral("Send To:"), this), 0, 0);
@@ -195,10 +220,21 @@ void frmSendMail::Toolbar1_ButtonClick(int index) {
             m_body->setFontUnderline(action->isChecked());
             break;
         case Font: {
-            bool ok = false;
-            const QFont font = QFontDialog::getFont(&ok, m_body->currentFont(), this);
-            if (ok)
-                m_body->setCurrentFont(font);
+            // A selection of mixed fonts or colours cannot fill the dialog: nothing further.
+            const QList<QTextCharFormat> formats = selectionFormats(m_body);
+            const QTextCharFormat& first = formats.first();
+            const bool uniform =
+                std::all_of(formats.cbegin(), formats.cend(), [&first](const QTextCharFormat& f) {
+                    return f.font() == first.font() && f.foreground() == first.foreground();
+                });
+            if (!uniform)
+                break;
+            const std::optional<QFont> font = ui::Prompts::font(first.font(), this);
+            if (!font)
+                break;
+            QTextCharFormat chosen;
+            chosen.setFont(*font);
+            m_body->mergeCurrentCharFormat(chosen);
             break;
         }
         case RTF:
@@ -277,10 +313,16 @@ void frmSendMail::RichTextBox1_Change() {
 void frmSendMail::RichTextBox1_SelChange() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("RichTextBox1_SelChange"));
     trap.step([&] {
-        const QTextCharFormat format = m_body->currentCharFormat();
-        button(Bold)->setChecked(format.fontWeight() >= QFont::Bold);
-        button(Italic)->setChecked(format.fontItalic());
-        button(Underline)->setChecked(format.fontUnderline());
+        // Pressed only when the whole selection has the style.
+        const QList<QTextCharFormat> formats = selectionFormats(m_body);
+        const auto all = [&formats](auto has) {
+            return std::all_of(formats.cbegin(), formats.cend(), has);
+        };
+        button(Bold)->setChecked(
+            all([](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }));
+        button(Italic)->setChecked(all([](const QTextCharFormat& f) { return f.fontItalic(); }));
+        button(Underline)->setChecked(
+            all([](const QTextCharFormat& f) { return f.fontUnderline(); }));
     });
 }
 

@@ -55,19 +55,24 @@ public:
     void nodeAdded(int index) override {
         const UserTreeNodes::Node& n = m_tree.m_nodes.node(index);
         QTreeWidgetItem* item = nullptr;
-        if (n.parent == 0) {
+        if (n.parent == 0 && m_tree.m_held) {
+            item = new QTreeWidgetItem;
+            m_tree.m_heldRoots.append(item);
+        } else if (n.parent == 0) {
             item = new QTreeWidgetItem(m_tree.m_treeView1);
         } else {
             item = new QTreeWidgetItem(m_tree.m_items[size_t(n.parent)]);
         }
         item->setText(0, n.text);
-        item->setIcon(0, QIcon(UserTree::image(n.image)));
+        item->setIcon(0, m_tree.icon(n.image));
         item->setData(0, Qt::UserRole, n.key);
-        if (n.expanded)
+        if (n.expanded && !m_tree.m_held)
             item->setExpanded(true);
         m_tree.m_items.push_back(item);
     }
     void nodesCleared() override {
+        qDeleteAll(m_tree.m_heldRoots);
+        m_tree.m_heldRoots.clear();
         m_tree.m_treeView1->clear();
         m_tree.m_items.assign(1, nullptr);
     }
@@ -75,6 +80,14 @@ public:
 private:
     UserTree& m_tree;
 };
+
+const QIcon& UserTree::icon(int number) {
+    // Drawn once: a rebuild sets a thousand of them.
+    auto found = m_icons.find(number);
+    if (found == m_icons.end())
+        found = m_icons.insert(number, QIcon(image(number)));
+    return found.value();
+}
 
 QPixmap UserTree::image(int number) {
     switch (number) {
@@ -110,7 +123,25 @@ UserTree::UserTree(MessengerContext& context, QWidget* parent)
     m_treeView1->viewport()->installEventFilter(this);
 }
 
-UserTree::~UserTree() = default;
+UserTree::~UserTree() {
+    qDeleteAll(m_heldRoots);
+}
+
+void UserTree::setHeld(bool held) {
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held) {
+        while (m_treeView1->topLevelItemCount() > 0)
+            m_heldRoots.append(m_treeView1->takeTopLevelItem(0));
+        return;
+    }
+    m_treeView1->addTopLevelItems(m_heldRoots);
+    m_heldRoots.clear();
+    for (int i = 1; i <= m_nodes.count(); ++i)
+        if (m_nodes.node(i).expanded)
+            m_items[size_t(i)]->setExpanded(true);
+}
 
 void UserTree::Clear() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Clear"));

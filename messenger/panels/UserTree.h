@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -42,6 +44,9 @@ public:
     void Clear();
     void AddUser(const QString& RealName, const QString& Host, const QString& Nick);
     qint32 OnlineCount() const { return m_nodes.OnlineCount; }
+    // While held, the tree is built out of the view and shown whole when released: a rebuild
+    // of a thousand users then costs the view one insertion instead of one per node.
+    void setHeld(bool held);
 
     const UserTreeNodes& nodes() const { return m_nodes; }
     QTreeWidget* TreeView1() const { return m_treeView1; }
@@ -58,11 +63,15 @@ private:
     class Mirror;
     // The fields of the selected leaf; false when no leaf is selected.
     bool selectedLeaf(UserTreeNodes::KeyFields& fields) const;
+    const QIcon& icon(int number);
 
     MessengerContext& m_context;
     QTreeWidget* m_treeView1;
     std::unique_ptr<Mirror> m_mirror;
     std::vector<QTreeWidgetItem*> m_items;
+    QList<QTreeWidgetItem*> m_heldRoots;
+    bool m_held = false;
+    QHash<int, QIcon> m_icons;
     UserTreeNodes m_nodes;
     Events m_events;
 };

@@ -244,7 +244,7 @@ void UsersPanel::IRCServ1_WHORespond(const QStringList& WhoList) {
     QStringList whoNicks;
     trap.step([&] {
         m_userList.clear();
-        m_userTree1->setUpdatesEnabled(false);
+        m_userTree1->setHeld(true);
         m_userTree1->Clear();
     });
     trap.step([&] {
@@ -257,7 +257,7 @@ void UsersPanel::IRCServ1_WHORespond(const QStringList& WhoList) {
             m_userList << u.nick;
         }
     });
-    m_userTree1->setUpdatesEnabled(true);
+    m_userTree1->setHeld(false);
     trap.step([&] {
         m_whoNicks = UsersPanelLogic::OnlineNicks(whoNicks);
         // The first reply after the start raises no notices.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -138,6 +139,15 @@ PromptReply showReal(const PromptRequest& r)
         reply.text = QFileDialog::getSaveFileName(r.parent, r.title, r.defaultText, r.filter);
         reply.answer = reply.text.isEmpty() ? PromptAnswer::Cancel : PromptAnswer::Ok;
         break;
+    case PromptKind::Font: {
+        QFont shown;
+        shown.fromString(r.defaultText);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, shown, r.parent, r.title);
+        reply.answer = ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+        reply.text = ok ? chosen.toString() : QString();
+        break;
+    }
     }
     return reply;
 }
@@ -204,6 +214,21 @@ QString Prompts::saveFile(const QString& title, const QString& suggested, const 
     r.filter = filter;
     r.parent = parent;
     return ask(r).text;
+}
+
+std::optional<QFont> Prompts::font(const QFont& current, QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Font;
+    r.buttons = PromptButtons::OkCancel;
+    r.title = QStringLiteral("Font");
+    r.defaultText = current.toString();
+    r.parent = parent;
+    const PromptReply reply = ask(r);
+    QFont chosen;
+    if (reply.answer != PromptAnswer::Ok || !chosen.fromString(reply.text))
+        return std::nullopt;
+    return chosen;
 }
 
 PromptAnswer Prompts::safeAnswer(const PromptRequest& r)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,7 @@ namespace platform::ui {
 enum class PromptIcon { None, Information, Question, Warning, Critical };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
-enum class PromptKind { Message, Input, OpenFile, SaveFile };
+enum class PromptKind { Message, Input, OpenFile, SaveFile, Font };
 
 struct PromptRequest {
     PromptKind kind = PromptKind::Message;
@@ -23,7 +24,8 @@ struct PromptRequest {
     PromptButtons buttons = PromptButtons::Ok;
     QString title;
     QString text;
-    QString defaultText;   // input box default, or the suggested file name
+    QString defaultText;   // input box default, the suggested file name, or the font shown
+                           // (QFont::toString)
     bool secret = false;   // input box: the text is shown as dots (keys, passwords)
     QString filter;        // file dialogs: "Packages (*.pkg *.pgg);;All files (*)"
     // Message boxes: the button that Enter presses, when not the first one.
@@ -33,7 +35,7 @@ struct PromptRequest {
 
 struct PromptReply {
     PromptAnswer answer = PromptAnswer::Ok;
-    QString text;   // input box text or chosen file; empty when cancelled
+    QString text;   // input box text, chosen file or font (QFont::toString); empty when cancelled
 };
 
 using PromptHandler = std::function<PromptReply(const PromptRequest&)>;
@@ -49,6 +51,9 @@ public:
     static QString openFile(const QString& title, const QString& filter, QWidget* parent = nullptr);
     static QString saveFile(const QString& title, const QString& suggested, const QString& filter,
                             QWidget* parent = nullptr);
+    // The font dialog (name, style, size, underline, strikethrough) opened on `current`: the
+    // font chosen, or nothing when cancelled or when the answer is no font.
+    static std::optional<QFont> font(const QFont& current, QWidget* parent = nullptr);
 
     static PromptReply ask(const PromptRequest& request);
 

@@ -9,13 +9,13 @@
 #include <QByteArray>
 #include <QString>
 
-#define FUZZ_CHECK(condition, what)                                                            \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "broken promise at %s:%d: %s\n", __FILE__, __LINE__,          \
-                         QString(what).toLocal8Bit().constData());                             \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition, what)                                                                \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "broken promise at %s:%d: %s\n", __FILE__, __LINE__,              \
+                         QString(what).toLocal8Bit().constData());                                 \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 namespace fuzz {

@@ -79,12 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(buffer.takeLine().isNull(), "no line once hasLine says none");
 
     const QStringList expected = referenceLines(all);
-    FUZZ_CHECK(taken.size() == expected.size(),
-               QStringLiteral("%1 lines taken, %2 expected").arg(taken.size()).arg(expected.size()));
+    FUZZ_CHECK(
+        taken.size() == expected.size(),
+        QStringLiteral("%1 lines taken, %2 expected").arg(taken.size()).arg(expected.size()));
     for (qsizetype i = 0; i < taken.size(); ++i) {
-        FUZZ_CHECK(taken[i] == expected[i], QStringLiteral("line %1: '%2' instead of '%3'")
-                                                .arg(i)
-                                                .arg(fuzz::show(taken[i]), fuzz::show(expected[i])));
+        FUZZ_CHECK(taken[i] == expected[i],
+                   QStringLiteral("line %1: '%2' instead of '%3'")
+                       .arg(i)
+                       .arg(fuzz::show(taken[i]), fuzz::show(expected[i])));
         FUZZ_CHECK(!taken[i].contains(QLatin1Char('\r')) && !taken[i].contains(QLatin1Char('\n')),
                    "a line holds no line end");
         checkParsed(taken[i]);

@@ -28,8 +28,7 @@ bool isXmlName(const QString& name) {
 
 // Proper names, and no element inside one of the same name: the search for an end tag takes
 // the first one it meets.
-bool properNames(const ardovan::XMLCollection<ardovan::clsXMLNode>& nodes,
-                 QStringList outer = {}) {
+bool properNames(const ardovan::XMLCollection<ardovan::clsXMLNode>& nodes, QStringList outer = {}) {
     for (int i = 0; i < nodes.count(); ++i) {
         const ardovan::clsXMLNode& node = nodes.at(i);
         if (!isXmlName(node.Name()) || outer.contains(node.Name()) ||
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.setData(parser.Data());
     again.Parse();
     const QString differs = difference(parser.Nodes(), again.Nodes(), QString());
-    FUZZ_CHECK(differs.isEmpty(), "parse -> create -> parse: " + differs + "\n" +
-                                      fuzz::show(parser.Data()));
+    FUZZ_CHECK(differs.isEmpty(),
+               "parse -> create -> parse: " + differs + "\n" + fuzz::show(parser.Data()));
     return 0;
 }

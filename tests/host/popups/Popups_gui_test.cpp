@@ -178,8 +178,9 @@ TEST(Popups, AsHighAsTheirWrappedTextWithItsStartAlwaysShown) {
             EXPECT_TRUE(popup->rect().contains(l->geometry())) << l->text().left(20).toStdString();
             if (l->text() == c.text) {
                 EXPECT_TRUE(l->alignment() & Qt::AlignTop);
-                if (c.whole)
+                if (c.whole) {
                     EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+                }
             }
         }
         EXPECT_LE(popup->height(), std::max(area.height() / 3, popup->minimumSizeHint().height()));

@@ -20,8 +20,10 @@
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/chat/frmEmoticons.h"
+#include "messenger/chat/plg_Encrypt.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modPluginManager.h"
 #include "messenger/panels/UserList.h"
 #include "platform/ui/RichTextBox.h"
 #include "tests/support/PromptRecorder.h"
@@ -204,6 +206,26 @@ TEST(frmChanChat, TheAddonPanelOpensAndClosesBesideTheMemberList) {
     w->Picture2_Click();
     EXPECT_EQ(w->panelWidth(), 1);
     EXPECT_EQ(w->IRCWin1()->width(), closedChat);
+}
+
+TEST(frmChanChat, ItsAddonsOpenExpanded) {
+    Messenger m;
+    telvora::plg_Encrypt::registerClass(m.ctx, [] { return QStringLiteral("Me"); });
+    {
+        QFile list(m.ctx.path(QStringLiteral("System/plugin.lst")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("<SYS>.plg_Encrypt F T 0 0 Encryption\r\n");
+    }
+    m.ctx.pluginManager().ReloadPlugins();
+    m.table().StartChan(QStringLiteral("#radio"));
+    frmChanChat* w = m.window(0);
+    ASSERT_GE(w->plugins().size(), 1);
+    telvora::Container* panel = w->plugins()[0];
+    EXPECT_TRUE(panel->Expanded);
+    auto* addon = qobject_cast<QWidget*>(panel->client());
+    ASSERT_NE(addon, nullptr);
+    EXPECT_TRUE(addon->isVisibleTo(panel));
+    telvora::plg_Encrypt::unregisterClass();
 }
 
 TEST(frmChanChat, OptionsMenuHoldsTheSixSwitchesAndTheUserMenuActsOnTheClickedUser) {

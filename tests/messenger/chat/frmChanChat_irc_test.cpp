@@ -67,7 +67,7 @@ TEST(ChannelChatOverIrc, PeersTalkComeAndGoAndTheMemberAnswers) {
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
                                 QStringLiteral("Alice"));
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ChanList"),
-                                QStringLiteral("#Talk|"));
+                                QStringLiteral("#talk|"));
     ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
                                 QStringLiteral("T"));
     // Two channel add-ons: the first marks lines it hands on, the second drops "psst" lines.

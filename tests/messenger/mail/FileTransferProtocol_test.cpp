@@ -1,4 +1,4 @@
-// The transfer frames: building, reading from a stream that arrives in pieces, the strict
+// The transfer frames: building, reading from a stream that arrives in chunks, the strict
 // argument parsers, and blocks that carry the terminator's bytes intact.
 #include "messenger/mail/FileTransferProtocol.h"
 
@@ -16,10 +16,10 @@ namespace {
 
 const QByteArray T("\x01:.:\x01", 5);
 
-QList<QByteArray> readAll(const QList<QByteArray>& pieces, FileTransferFrameReader& reader) {
+QList<QByteArray> readAll(const QList<QByteArray>& chunks, FileTransferFrameReader& reader) {
     QList<QByteArray> frames;
-    for (const QByteArray& piece : pieces) {
-        reader.append(piece);
+    for (const QByteArray& chunk : chunks) {
+        reader.append(chunk);
         FileTransferFrame f;
         while (reader.next(f))
             frames << QByteArray(1, f.letter) + f.argument;
@@ -36,10 +36,10 @@ TEST(FileTransferProtocol, FramesAreTheLetterTheArgumentAndTheTerminator) {
     EXPECT_EQ(P::frame('W'), "W" + T);
 }
 
-TEST(FileTransferProtocol, TheReaderCutsFramesWhereverThePiecesEnd) {
+TEST(FileTransferProtocol, TheReaderCutsFramesWhereverTheChunksEnd) {
     struct Case {
         const char* what;
-        QList<QByteArray> pieces;
+        QList<QByteArray> chunks;
         QList<QByteArray> frames;
     } cases[] = {
         {"a terminator split over two reads", {"G10" + T.left(2), T.mid(2)}, {"G10"}},
@@ -53,7 +53,7 @@ TEST(FileTransferProtocol, TheReaderCutsFramesWhereverThePiecesEnd) {
     };
     for (const Case& c : cases) {
         FileTransferFrameReader reader;
-        EXPECT_EQ(readAll(c.pieces, reader), c.frames) << c.what;
+        EXPECT_EQ(readAll(c.chunks, reader), c.frames) << c.what;
     }
 }
 
@@ -98,15 +98,15 @@ TEST(FileTransferProtocol, ArgumentsAreReadStrictly) {
 }
 
 TEST(FileTransferProtocol, BlocksCarryTheTerminatorsBytesIntact) {
-    // Content made mostly of the terminator and its pieces, cut into blocks the way the sender
+    // Content made mostly of the terminator and its chunks, cut into blocks the way the sender
     // cuts them, framed, read back and joined: the same bytes.
     QRandomGenerator random(7);
-    const QByteArray pieces[] = {T,        T.left(1), T.left(2), T.left(3),          T.left(4),
+    const QByteArray chunks[] = {T,        T.left(1), T.left(2), T.left(3),          T.left(4),
                                  T.mid(1), T.mid(4),  "x",       QByteArray(1, '\0')};
     for (int round = 0; round < 200; ++round) {
         QByteArray content;
         while (content.size() < 300)
-            content += pieces[random.bounded(int(std::size(pieces)))];
+            content += chunks[random.bounded(int(std::size(chunks)))];
         const int block = 1 + random.bounded(12);
         QByteArray wire;
         for (qsizetype at = 0; at < content.size();) {

@@ -26,6 +26,7 @@
 
 #include "tests/support/QtPrinters.h"
 
+using platform::ui::PromptAnswer;
 using telvora::frmExpire;
 using telvora::frmSelectUser;
 using telvora::frmSendMail;
@@ -239,6 +240,81 @@ TEST(ExpiryChooser, ShowsTheHoursAndReadsThemBack) {
     chooser.show();
     chooser.close();
     EXPECT_EQ(chooser.ExpireHours, 200);
+}
+
+// Bold, Italic and Underline show the style of the whole selection; Font fills the font dialog
+// from a selection of one font and gives the selection the font chosen.
+TEST_F(Compose, StyleButtonsFollowTheSelectionAndFontChangesIt) {
+    QPointer<frmSendMail> w = open("bob", "Hi", "abcd");
+    QTextEdit* body = w->RichTextBox1();
+    const auto select = [body](int from, int to) {
+        QTextCursor cursor(body->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+    };
+    const auto charFormat = [body](int at) {
+        QTextCursor cursor(body->document());
+        cursor.setPosition(at + 1);
+        return cursor.charFormat();
+    };
+    // "ab" bold, "b" italic, "cd" underlined, all through the buttons.
+    select(0, 2);
+    w->button(frmSendMail::Bold)->trigger();
+    select(1, 2);
+    w->button(frmSendMail::Italic)->trigger();
+    select(2, 4);
+    w->button(frmSendMail::Underline)->trigger();
+    EXPECT_EQ(charFormat(1).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(charFormat(1).fontItalic());
+    EXPECT_FALSE(charFormat(0).fontItalic());
+    EXPECT_TRUE(charFormat(3).fontUnderline());
+
+    struct Case {
+        int from, to;
+        bool bold, italic, underline;
+    } cases[] = {
+        {0, 1, true, false, false}, {0, 2, true, false, false}, // b italic, a not: released
+        {1, 2, true, true, false},  {0, 4, false, false, false}, {2, 4, false, false, true},
+        {1, 1, true, false, false}, // no selection: the style typed next, the caret's
+    };
+    for (const Case& c : cases) {
+        select(c.from, c.to);
+        EXPECT_EQ(w->button(frmSendMail::Bold)->isChecked(), c.bold) << c.from << "-" << c.to;
+        EXPECT_EQ(w->button(frmSendMail::Italic)->isChecked(), c.italic) << c.from << "-" << c.to;
+        EXPECT_EQ(w->button(frmSendMail::Underline)->isChecked(), c.underline)
+            << c.from << "-" << c.to;
+    }
+
+    const QString family = charFormat(0).font().family();
+    QFont courier(QStringLiteral("Courier"), 14);
+    courier.setStrikeOut(true);
+    // One font: the dialog opens on it and its choice goes to the selection alone.
+    select(0, 1);
+    prompts.script(PromptAnswer::Ok, courier.toString());
+    w->button(frmSendMail::Font)->trigger();
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.asked()[0].kind, platform::ui::PromptKind::Font);
+    QFont shown;
+    shown.fromString(prompts.asked()[0].defaultText);
+    EXPECT_EQ(shown.family(), family);
+    EXPECT_EQ(shown.bold(), true);
+    EXPECT_EQ(charFormat(0).font().family(), "Courier");
+    EXPECT_EQ(charFormat(0).font().pointSize(), 14);
+    EXPECT_TRUE(charFormat(0).fontStrikeOut());
+    EXPECT_EQ(charFormat(1).font().family(), family);
+    // Mixed fonts cannot fill the dialog: it is not shown.
+    prompts.clear();
+    select(0, 2);
+    w->button(frmSendMail::Font)->trigger();
+    EXPECT_TRUE(prompts.asked().empty());
+    // Cancelled: nothing changes.
+    select(3, 4);
+    prompts.script(PromptAnswer::Cancel);
+    w->button(frmSendMail::Font)->trigger();
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(charFormat(3).font().family(), family);
+    delete w;
 }
 
 // The Expiration button through the real chooser, shown modally and answered from inside its

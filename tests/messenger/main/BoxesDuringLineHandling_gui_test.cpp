@@ -100,9 +100,8 @@ TEST(BoxesDuringLineHandling, PingIsAnsweredWithinASecondWhileABoxIsOpen) {
          }},
         {"a window that cannot be opened", "Critical error",
          [](LoggedIn& l) {
-             l.rig.ctx.winManager().setWindowFactory([]() -> telvora::PMWindow* {
-                 return nullptr;
-             });
+             l.rig.ctx.winManager().setWindowFactory(
+                 []() -> telvora::PMWindow* { return nullptr; });
              l.server.sendLine(l.pm(QStringLiteral("ghost"), QStringLiteral("hi")));
          }},
     };

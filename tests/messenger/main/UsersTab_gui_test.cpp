@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFile>
 #include <QTabWidget>
 #include <QTest>
 
 #include "messenger/core/MessengerContext.h"
+#include "messenger/irc/IRCServ.h"
 #include "messenger/panels/UsersPanel.h"
 #include "messenger/panels/frmWhois.h"
 #include "tests/support/PromptRecorder.h"
@@ -69,4 +72,46 @@ TEST(UsersTab, Screenshot) {
     info.Notice("nikos", "VERSION", "tqIRC v1.4.2 Telvora");
     QTest::qWait(200);
     EXPECT_TRUE(info.grab().save(dir + QStringLiteral("/user-information.png")));
+}
+
+TEST(OwnState, ChoicesBeforeTheLoginSetTheNickTheLoginWillUse) {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    MessengerContext ctx;
+    ctx.ensureFolders();
+    QFile list(ctx.path("System/perflix.lst"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("dnd|Do not disturb|2\r\nAWAY|Away|1\r\n");
+    list.close();
+    ctx.globals().BaseNick = ctx.globals().MyNick = "ann";
+    Form1 w(ctx);
+    w.Form_Load();
+    ASSERT_EQ(w.popStat().size(), 3);
+    EXPECT_EQ(w.popStat().at(0)->text(), "(No custom states)");
+    EXPECT_FALSE(w.popStat().at(0)->isVisible());
+
+    w.popStat().at(1)->trigger();
+    EXPECT_TRUE(w.Busy);
+    EXPECT_EQ(w.ownStateText(), "Dnd");
+    EXPECT_EQ(w.IRCServ1().Nickname(), "ann[dnd]");
+    EXPECT_EQ(ctx.globals().MyNick, "ann[dnd]");
+    // The entry without a state changes nothing.
+    w.popStat_Click(0);
+    EXPECT_EQ(w.IRCServ1().Nickname(), "ann[dnd]");
+    w.popStat().at(2)->trigger();
+    EXPECT_FALSE(w.Busy);
+    EXPECT_EQ(w.ownStateText(), "Away");
+    EXPECT_EQ(w.ownStateIcon(), 1);
+
+    // A settings reload whose list no longer has the state falls back to "Online".
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("dnd|Do not disturb|2\r\n");
+    list.close();
+    w.RefreshSettings();
+    w.Reconnect();
+    EXPECT_EQ(w.ownStateText(), "Online");
+    EXPECT_EQ(w.IRCServ1().Nickname(), "ann");
+    w.popOnline()->trigger();
+    EXPECT_EQ(w.IRCServ1().Nickname(), "ann");
+    EXPECT_TRUE(prompts.asked().empty());
 }
