@@ -36,27 +36,35 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     if (!forceFallback() && QSystemTrayIcon::isSystemTrayAvailable()) {
         m_backend = Backend::System;
         m_system = std::make_unique<QSystemTrayIcon>();
-        connect(m_system.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    switch (reason) {
-                    case QSystemTrayIcon::Context:
-                        Q_EMIT mouseDown(2);
-                        Q_EMIT mouseUp(2);
-                        break;
-                    case QSystemTrayIcon::Trigger:
-                        Q_EMIT mouseDown(1);
-                        Q_EMIT mouseUp(1);
-                        break;
-                    case QSystemTrayIcon::DoubleClick:
-                        Q_EMIT doubleClick(1);
-                        break;
-                    default:
-                        break;
-                    }
-                });
+        // Qt reports a click from inside the mouse handler of its own embedded tray window.
+        // What we do with it (a menu with its own loop, a command that hides the icon and so
+        // deletes that very window, the end of the program) must run once that handler has
+        // returned, so the click is passed on from the event loop.
+        connect(
+            m_system.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { passOnActivation(int(reason)); },
+            Qt::QueuedConnection);
     } else {
         m_backend = Backend::Fallback;
         m_window = new TrayFallbackWindow(this);
+    }
+}
+
+void TrayIcon::passOnActivation(int reason) {
+    switch (QSystemTrayIcon::ActivationReason(reason)) {
+    case QSystemTrayIcon::Context:
+        Q_EMIT mouseDown(2);
+        Q_EMIT mouseUp(2);
+        break;
+    case QSystemTrayIcon::Trigger:
+        Q_EMIT mouseDown(1);
+        Q_EMIT mouseUp(1);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        Q_EMIT doubleClick(1);
+        break;
+    default:
+        break;
     }
 }
 

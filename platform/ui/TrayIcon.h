@@ -53,6 +53,7 @@ Q_SIGNALS:
 
 private:
     friend class TrayFallbackWindow;
+    void passOnActivation(int reason);
     Backend m_backend = Backend::Fallback;
     std::unique_ptr<QSystemTrayIcon> m_system;
     QPointer<TrayFallbackWindow> m_window;
