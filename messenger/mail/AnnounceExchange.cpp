@@ -45,10 +45,11 @@ void AnnounceExchange::HandleAnnData(const QString& Text) {
         QString why;
         const std::optional<AnnouncementRecord> record = AnnouncementRecord::parse(rest, &why);
         if (!record) {
-            AnnouncementList::note(
-                QStringLiteral("an announcement of the service left out: %1").arg(why));
-            // Seen all the same, so the next check asks for the one after it.
+            // Seen all the same, so the next check asks for the one after it; standard error
+            // names the one that was lost.
             const qint32 id = leadingNumber(rest);
+            AnnouncementList::note(
+                QStringLiteral("announcement %1 of the service left out: %2").arg(id).arg(why));
             if (id > last)
                 last = id;
         } else if (record->id <= last) {

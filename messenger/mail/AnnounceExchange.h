@@ -21,9 +21,9 @@ class MessengerContext;
 //
 // and the last number is saved (Information\AnnID) after every reply. What it does beyond the
 // bare exchange, so that the list holds only what it can show:
-// - a record is stored only when all six of its fields are well formed; a broken one is left
-//   out with a note on standard error, and its number (when it has one) still counts as seen,
-//   so the bot moves on to the next;
+// - a record is stored only when all six of its fields are there and well formed (a posting
+//   time of another form is kept as given); a broken one is left out with a note on standard
+//   error, and its number (when it has one) still counts as seen, so the bot moves on;
 // - a record whose number is not above the last one is a repeat and is not stored again;
 // - a record the list could not take leaves the last number as it was, so it comes again;
 // - the list is replaced atomically, never half written.

@@ -66,9 +66,9 @@ std::optional<AnnouncementRecord> AnnouncementRecord::parse(const QString& line,
             return fail(QStringLiteral("the poster is not a nickname"));
     if (!allDigits(f.at(2), 9))
         return fail(QStringLiteral("the hours are not a number"));
+    if (f.at(3).isEmpty())
+        return fail(QStringLiteral("no posting time"));
     r.posted = parsePosted(f.at(3));
-    if (!r.posted.isValid())
-        return fail(QStringLiteral("the posting time is not of the form dd/MM/yyyy_HH:mm:ss"));
     if (f.at(4).size() != 1 || f.at(4).at(0) < QLatin1Char('0') || f.at(4).at(0) > QLatin1Char('7'))
         return fail(QStringLiteral("the category is not 0 to 7"));
     r.id = qint32(f.at(0).toLongLong());
@@ -101,8 +101,14 @@ QString AnnouncementRecord::postedShown() const {
     return shown;
 }
 
+QDateTime AnnouncementRecord::validFrom(const QDateTime& now) const {
+    if (posted.isValid())
+        return posted;
+    return arrived.isValid() ? arrived : now;
+}
+
 qint64 AnnouncementRecord::hoursSincePosting(const QDateTime& now) const {
-    return floorDiv(wholeHour(posted).secsTo(wholeHour(now)), 3600);
+    return floorDiv(wholeHour(validFrom(now)).secsTo(wholeHour(now)), 3600);
 }
 
 qint64 AnnouncementRecord::hoursLeft(const QDateTime& now) const {

@@ -15,13 +15,16 @@ namespace telvora {
 //
 // The posting time is local time written "dd/MM/yyyy HH:mm:ss" with every blank as "_" (the
 // form the bot writes); it is read the same way whatever the desktop's locale, so a German or
-// Greek desktop reads the same date. Line breaks of the text travel as "[#n]".
+// Greek desktop reads the same date. A service that writes it in another form still has its
+// announcements kept: their time is shown as given, and their validity counts from when they
+// arrived here. Line breaks of the text travel as "[#n]".
 struct AnnouncementRecord {
     qint32 id = 0;
     QString poster;
     qint64 hours = 0;
     QString postedField; // as received, blanks written "_"
-    QDateTime posted;    // local time
+    QDateTime posted;    // local time; invalid when the field is of another form
+    QDateTime arrived;   // when it arrived here; what the validity of such a one counts from
     int category = 0;
     QString text; // as received, line breaks written "[#n]"
 
@@ -30,9 +33,9 @@ struct AnnouncementRecord {
     // command in front, and the whole IRC line must stay within 512 bytes.
     static constexpr int MaxPostBytes = 360;
 
-    // A record only when all six fields are well formed: id and hours decimal digits (the id
-    // within 32 bits), a poster, a posting time of the agreed form, a category 0 to 7, and the
-    // blank before the text (which may be empty). Otherwise nothing, and `why` says what is
+    // A record only when all six fields are there and well formed: id and hours decimal digits
+    // (the id within 32 bits), a poster, a posting time (of any form), a category 0 to 7, and
+    // the blank before the text (which may be empty). Otherwise nothing, and `why` says what is
     // wrong.
     static std::optional<AnnouncementRecord> parse(const QString& line, QString* why = nullptr);
     // The posting time field read as local time; invalid when it is not of the agreed form.
@@ -42,8 +45,13 @@ struct AnnouncementRecord {
 
     // The posting time as the list shows it: every "_" a blank.
     QString postedShown() const;
+    // Whether the posting time is of the agreed form (and so the hours since posting known).
+    bool postedKnown() const { return posted.isValid(); }
+    // What the validity counts from: the posting time, else the arrival (else `now`).
+    QDateTime validFrom(const QDateTime& now) const;
     // The number of hour boundaries from the posting time to `now` (both cut to the whole hour
-    // in local time: from 10:59 to 11:01 counts 1).
+    // in local time: from 10:59 to 11:01 counts 1); from the arrival when the posting time is
+    // not known.
     qint64 hoursSincePosting(const QDateTime& now) const;
     // The validity left at `now`: the hours minus the hours since posting; below 0 is expired.
     qint64 hoursLeft(const QDateTime& now) const;

@@ -104,13 +104,16 @@ MailListing::Row MailListing::readOutgoing(const QString& path, const QString& n
 }
 
 MailListing::Status MailListing::status(const QString& caption, int unread, int urgent) {
-    const QColor grey(138, 136, 170);
     if (unread < 1)
-        return {caption + QStringLiteral(": There are no new messages"), grey, false};
+        return plain(caption + QStringLiteral(": There are no new messages"));
     if (urgent != 0)
         return {caption + QStringLiteral(": You have %1 urgent message(s)!").arg(urgent),
                 QColor(255, 0, 0), true};
-    return {caption + QStringLiteral(": You have %1 new messages(s)").arg(unread), grey, false};
+    return plain(caption + QStringLiteral(": You have %1 new messages(s)").arg(unread));
+}
+
+MailListing::Status MailListing::plain(const QString& text) {
+    return {text, QColor(138, 136, 170), false};
 }
 
 QString MailListing::popupText(int unread, int urgent) {

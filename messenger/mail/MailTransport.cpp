@@ -16,6 +16,7 @@
 #include "messenger/core/modAnnounceManager.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/MailFiles.h"
+#include "messenger/mail/MailListing.h"
 
 namespace telvora {
 
@@ -48,10 +49,7 @@ MailTransport::MailTransport(MessengerContext& context, QObject* parent)
     connect(&m_tmrSendFlood, &QTimer::timeout, this, &MailTransport::tmrSendFlood_Timer);
     connect(&m_tmrSendTimeout, &QTimer::timeout, this, &MailTransport::tmrSendTimeout_Timer);
     const SettingsStore& settings = context.settings();
-    MailPollLimit = wholeNumber<qint16>(settings.ReadSetting(QStringLiteral("Settings"),
-                                                             QStringLiteral("MailInterval"),
-                                                             QStringLiteral("1")),
-                                        "MailInterval");
+    MailPollLimit = mailInterval(settings);
     MailQueue =
         settings.ReadSetting(QLatin1String(Incompleted), QStringLiteral("SendQueue"), QString());
 }
@@ -75,6 +73,8 @@ void MailTransport::send(const QString& text) {
 void MailTransport::setStatus(const QString& text) {
     m_status = text;
     emit statusChanged();
+    const MailListing::Status line = MailListing::plain(text);
+    MessengerServices::run(m_context.services().mailStatus, line.text, line.color, line.bold);
 }
 
 void MailTransport::checkPeriod(int milliseconds) {
@@ -158,9 +158,7 @@ void MailTransport::tmMailRefresh_Timer() {
 
 void MailTransport::CheckRCVMail() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("CheckRCVMail"));
-    const auto interval = [this] {
-        return wholeNumber<qint16>(setting("Settings", "MailInterval", "1"), "MailInterval");
-    };
+    const auto interval = [this] { return mailInterval(m_context.settings()); };
     if (MailSending) {
         trap.step([&] { checkPeriod(CheckIdle); });
         trap.step([&] { MailPollLimit = interval(); });
@@ -208,14 +206,16 @@ void MailTransport::HandleMailCmd(const QString& Text) {
         qint16 lines = 0;
         qint32 id = 0;
         if (!trap.step([&] {
-                // Sender, sent time, line count, mail id; the subject is all the rest.
+                // Sender, sent time, line count, mail id; the subject is all the rest. The
+                // fields count by position: an empty subject (or one of blanks, which the IRC
+                // control trims away with the blank before it) is a subject all the same.
                 QString remaining = rest;
                 for (int i = 0; i < 4; ++i) {
                     const qsizetype blank = remaining.indexOf(QLatin1Char(' '));
-                    if (blank < 0)
+                    if (blank < 0 && i < 3)
                         throw MessengerError(9, QStringLiteral("Subscript out of range"));
-                    f << remaining.left(blank);
-                    remaining = remaining.mid(blank + 1);
+                    f << remaining.left(blank < 0 ? remaining.size() : blank);
+                    remaining = blank < 0 ? QString() : remaining.mid(blank + 1);
                 }
                 f << remaining;
                 f[1].replace(QLatin1Char('_'), QLatin1Char(' '));

@@ -24,6 +24,7 @@ class MessengerContext;
 // What it does beyond the bare exchange, so that a mail is never lost, doubled or stuck:
 // - a reply that needs an open reception (DUMP, DONE) is dropped unanswered without one;
 // - a START while a mail arrives closes the older one first; a 0-line START is no division;
+// - a START without a subject (one of blanks arrives so, trimmed) is a mail like any other;
 // - NOTEXIST for a partial file that is gone still ends the pending mail;
 // - the complete mail is written under a temporary name and renamed, never half written;
 // - one send request at a time; a late "OK" after the last line sends nothing; a queued file

@@ -148,6 +148,7 @@ void frmAnnouncements::LoadList() {
             if (row.icon > 0)
                 item->setIcon(From, categoryIcon(row.icon - 1));
             item->setText(Date, row.date);
+            item->setToolTip(Date, row.dateTip.toHtmlEscaped());
             item->setText(Expires, row.expires);
             item->setText(Message, row.message);
             // The column shows one line; the tooltip the whole message, as text.

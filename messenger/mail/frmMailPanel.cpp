@@ -44,8 +44,8 @@ QLabel* link(const QString& text, QWidget* parent) {
 
 frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_list(new QTreeWidget(this)),
-      m_picAnn(new QWidget(this)), m_label9(new QLabel(QStringLiteral("No new messages"), this)),
-      m_action(new QLabel(this)), m_progress(new QProgressBar(this)), m_popMail(new QMenu(this)),
+      m_picAnn(new QWidget(this)), m_action(new QLabel(this)), m_progress(new QProgressBar(this)),
+      m_popMail(new QMenu(this)),
       m_label4(link(QStringLiteral("Send a mail to one or more of my friends"), this)),
       m_label11(link(QStringLiteral("Post an announcement"), this)),
       m_label15(link(QStringLiteral("Announcement Viewer"), this)) {
@@ -111,8 +111,6 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     connect(del, &QAction::triggered, this, &frmMailPanel::mnuDelMsg_Click);
     connect(delAll, &QAction::triggered, this, &frmMailPanel::mnuDelAll_Click);
 
-    m_label9->setObjectName(QStringLiteral("Label9"));
-    m_label9->setTextFormat(Qt::PlainText);
     m_action->setObjectName(QStringLiteral("CurrentAction"));
     m_action->setTextFormat(Qt::PlainText);
     m_progress->setRange(0, 100);
@@ -126,7 +124,6 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_picAnn, 1);
-    layout->addWidget(m_label9);
     layout->addWidget(m_action);
     layout->addWidget(m_progress);
     layout->addWidget(m_label4);
@@ -217,13 +214,8 @@ void frmMailPanel::RefreshMailList() {
     trap.step([&] {
         const MailListing::Status status =
             MailListing::status(m_mailBtn.at(MailView)->text(), unread, urgent);
-        m_label9->setText(status.text);
-        QFont font = m_label9->font();
-        font.setBold(status.bold);
-        m_label9->setFont(font);
-        QPalette palette = m_label9->palette();
-        palette.setColor(QPalette::WindowText, status.color);
-        m_label9->setPalette(palette);
+        MessengerServices::run(m_context.services().mailStatus, status.text, status.color,
+                               status.bold);
     });
     trap.step([&] {
         if (selected >= 0 && selected < m_list->topLevelItemCount())

@@ -17,10 +17,10 @@ namespace telvora {
 class MessengerContext;
 
 // The Messages page of the main window: the mail of one folder of Mail/ (received mail, or mail
-// waiting to be sent), the mail status line, the transfer's current action and progress, the
-// announcement view, and the links to compose, post and read announcements. RefreshMailList
-// rebuilds the list from the files and, when the unread count changed, opens the unread mail
-// (DisplayMail setting) and asks for the "New message" popup.
+// waiting to be sent), the transfer's current action and progress, the announcement view, and
+// the links to compose, post and read announcements. RefreshMailList rebuilds the list from the
+// files, writes the counts to the main window's mail status line and, when the unread count
+// changed, opens the unread mail (DisplayMail setting) and asks for the "New message" popup.
 class frmMailPanel : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +46,6 @@ public:
     int lastUnreadCount() const { return m_lastUnread; }
 
     QTreeWidget* ListView3() const { return m_list; }
-    QLabel* Label9() const { return m_label9; }
     // The announcement view that the announcements list fills.
     QWidget* picAnn() const { return m_picAnn; }
     QLabel* currentAction() const { return m_action; }
@@ -66,7 +65,6 @@ private:
     QList<QLabel*> m_mailBtn;
     QTreeWidget* m_list;
     QWidget* m_picAnn;
-    QLabel* m_label9;
     QLabel* m_action;
     QProgressBar* m_progress;
     QMenu* m_popMail;

@@ -274,7 +274,8 @@ void frmSendMail::sendClicked() {
     if (m_text1->text().isEmpty())
         return errorBox(QStringLiteral("Please select at least one user to send the message to!"),
                         this);
-    if (m_text2->text().isEmpty())
+    // A subject of blanks is none: the service's line would carry nothing after the mail id.
+    if (m_text2->text().trimmed().isEmpty())
         return errorBox(QStringLiteral("Message MUST have a subject!"), this);
     const QStringList recipients = MailCompose::recipients(m_text1->text());
     // Every mail is checked before the first is written: a send goes whole or not at all.

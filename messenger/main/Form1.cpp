@@ -136,11 +136,13 @@ void Form1::buildWidgets() {
     m_label18 = new QLabel(this);
     m_label18->setTextFormat(Qt::PlainText);
     m_imgMailOK = new QLabel(this);
+    m_imgMailOK->setObjectName(QStringLiteral("imgMailOK"));
     m_imgMailOK->setPixmap(MessengerIcons::mailOk());
     m_imgMailOK->setToolTip(QStringLiteral("Mail server is running"));
     m_imgMailErr = new QLabel(this);
+    m_imgMailErr->setObjectName(QStringLiteral("imgMailErr"));
     m_imgMailErr->setPixmap(MessengerIcons::mailErr());
-    m_imgMailErr->setToolTip(QStringLiteral("Mail server is not running"));
+    m_imgMailErr->setToolTip(QStringLiteral("Message server is down"));
     m_imgMailOK->hide();
     m_imgMailErr->hide();
     // The own state: a click opens the state menu.
@@ -190,6 +192,7 @@ void Form1::buildWidgets() {
     connect(tabs, &QTabWidget::tabBarClicked, this, &Form1::lblBtn_Click);
 
     m_label9 = new QLabel(Form1Logic::initialMailStatus(), this);
+    m_label9->setObjectName(QStringLiteral("Label9"));
     m_label9->setTextFormat(Qt::PlainText);
     m_label9->installEventFilter(this);
     m_label20 = new QLabel(Form1Logic::initialGlobalUsers(), this);
@@ -587,6 +590,8 @@ void Form1::tmrWHOUpdate_Timer() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("tmrWHOUpdate_Timer"));
     trap.step([&] { m_irc->SendIRC(QStringLiteral("WHO")); });
     trap.step([&] { m_irc->SendIRC(QStringLiteral("LUSERS")); });
+    // The bot counts as there again until the server says otherwise to the next line.
+    trap.step([&] { setMailImages(true); });
     trap.step([&] { m_irc->SendText(modDeclerations::ServiceNick(), QStringLiteral(". . .")); });
 }
 
@@ -702,6 +707,16 @@ QString Form1::globalUsersText() const {
 
 QString Form1::mailStatusText() const {
     return m_label9->text();
+}
+
+void Form1::setMailStatus(const QString& text, const QColor& color, bool bold) {
+    m_label9->setText(text);
+    QFont font = m_label9->font();
+    font.setBold(bold);
+    m_label9->setFont(font);
+    QPalette palette = m_label9->palette();
+    palette.setColor(QPalette::WindowText, color);
+    m_label9->setPalette(palette);
 }
 
 QString Form1::ownStateText() const {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QColor;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -75,7 +76,11 @@ public:
     bool mailOkShown() const;
     bool mailErrShown() const;
     QString globalUsersText() const;
+    // The one mail status line (Label9): the mail list's counts and the mail exchange's
+    // progress, whichever was written last.
     QString mailStatusText() const;
+    QLabel* Label9() const { return m_label9; }
+    void setMailStatus(const QString& text, const QColor& color, bool bold);
     QString ownStateText() const;
     int ownStateIcon() const { return m_ownStateIcon; }
     // False while not logged in: the state row is then shown greyed.

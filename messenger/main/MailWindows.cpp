@@ -47,9 +47,12 @@ void installMailWindows(MessengerContext& context) {
         frmMailPanel* panel = mailPanel(context);
         if (!panel)
             return;
+        // The page the member looks at stays: only the folder the page lists changes.
         panel->MailView = frmMailPanel::Incoming;
+    });
+    fill(services.mailStatus, [&context](const QString& text, const QColor& color, bool bold) {
         if (Form1* main = mainWindow(context))
-            main->tabs().setCurrentWidget(panel);
+            main->setMailStatus(text, color, bold);
     });
     fill(services.announcementView, [&context]() -> QWidget* {
         frmMailPanel* panel = mailPanel(context);

@@ -1,10 +1,12 @@
 #include "messenger/main/MessengerWindows.h"
 
+#include <functional>
 #include <typeinfo>
 
 #include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/chat/frmPopup.h"
+#include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/irc/IRCServ.h"
@@ -134,52 +136,60 @@ void installAnnounceExchange(MessengerContext& context) {
 void StartMessenger(MessengerContext& context) {
     modDeclerations& g = context.globals();
     SettingsStore& settings = context.settings();
+    // Each step runs whatever became of the ones before it: a failing one goes to the error
+    // trap (Retry runs it again, Ignore and Abort go on with the next), so the messenger comes
+    // up without that part rather than half way.
+    const auto step = [&context](const std::function<void()>& statement) {
+        TrapScope trap(context.errorTrap(), QStringLiteral("StartMessenger"));
+        trap.step(statement);
+    };
 
-    g.PMTextColor = 3;
-    g.PMBackColor = 2;
-    g.AddonTextColor = 6;
-    g.AddonBackColor = 2;
-    g.ActionTextColor = 8;
-    g.ActionBackColor = 2;
-    g.OwnTextColor = 16;
-    g.OwnBackColor = 2;
-
-    g.ReconnectNeeded = true;
-
-    g.takeServerEntry(ServerList::load(settings).selected(settings),
-                      settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
-                                           QStringLiteral("tqIRCUser")),
-                      settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("RealName"),
-                                           QStringLiteral("Default.Unsetted")));
-
+    step([&] {
+        g.PMTextColor = 3;
+        g.PMBackColor = 2;
+        g.AddonTextColor = 6;
+        g.AddonBackColor = 2;
+        g.ActionTextColor = 8;
+        g.ActionBackColor = 2;
+        g.OwnTextColor = 16;
+        g.OwnBackColor = 2;
+        g.ReconnectNeeded = true;
+    });
+    step([&] {
+        g.takeServerEntry(
+            ServerList::load(settings).selected(settings),
+            settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                 QStringLiteral("tqIRCUser")),
+            settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("RealName"),
+                                 QStringLiteral("Default.Unsetted")));
+    });
     // Each file belongs to the operation that opened it and is closed by it; here the folders
     // are only made sure of.
-    context.ensureFolders();
+    step([&] { context.ensureFolders(); });
+    step([&] {
+        g.MailInterval = modMailManager::mailInterval(settings);
+        g.SendMailID = settingToInt32(settings.readNumber(
+            QStringLiteral("Information"), QStringLiteral("SendMailID"), QStringLiteral("0")));
+        g.SendQueue = settings.ReadSetting(QStringLiteral("Incompleted"),
+                                           QStringLiteral("SendQueue"), QString());
+        g.AnnID = settingToInt32(settings.readNumber(QStringLiteral("Information"),
+                                                     QStringLiteral("AnnID"), QStringLiteral("0")));
+    });
+    step([&] { context.nickDecode().LoadPerflixes(); });
+    step([&] { context.emotions().LoadEmotions(context.path(modEmotions::fileName())); });
+    step([&] { context.pluginManager().ReloadPlugins(); });
 
-    g.MailInterval = settingToInt16(settings.readNumber(
-        QStringLiteral("Settings"), QStringLiteral("MailInterval"), QStringLiteral("1")));
-    g.SendMailID = settingToInt32(settings.readNumber(
-        QStringLiteral("Information"), QStringLiteral("SendMailID"), QStringLiteral("0")));
-    g.SendQueue =
-        settings.ReadSetting(QStringLiteral("Incompleted"), QStringLiteral("SendQueue"), QString());
-    g.AnnID = settingToInt32(settings.readNumber(QStringLiteral("Information"),
-                                                 QStringLiteral("AnnID"), QStringLiteral("0")));
-
-    context.nickDecode().LoadPerflixes();
-    context.emotions().LoadEmotions(context.path(modEmotions::fileName()));
-    context.pluginManager().ReloadPlugins();
-
-    installMailTransport(context);
-    installAnnounceExchange(context);
-    installMailWindows(context);
-    installFileTransfer(context);
-    installAnnouncementWindows(context);
-    frmPM::installFactory(context, frmPM::messengerLinks(context));
-    frmChanChat::installFactory(context, frmChanChat::messengerLinks(context));
-    UserList::installFactory(context);
-    showWindowBar(context);
-    loadMainWindow(context);
-    MessengerServices::run(context.services().LoadFriends);
+    step([&] { installMailTransport(context); });
+    step([&] { installAnnounceExchange(context); });
+    step([&] { installMailWindows(context); });
+    step([&] { installFileTransfer(context); });
+    step([&] { installAnnouncementWindows(context); });
+    step([&] { frmPM::installFactory(context, frmPM::messengerLinks(context)); });
+    step([&] { frmChanChat::installFactory(context, frmChanChat::messengerLinks(context)); });
+    step([&] { UserList::installFactory(context); });
+    step([&] { showWindowBar(context); });
+    step([&] { loadMainWindow(context); });
+    step([&] { MessengerServices::run(context.services().LoadFriends); });
 
     g.MessengerStarted = true;
 }

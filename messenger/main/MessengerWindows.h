@@ -31,8 +31,8 @@ void installAnnounceExchange(MessengerContext& context);
 
 // Brings the messenger up: colours, the selected server, the start-up state and lists, the
 // window factories, the window bar, the main window (whose first loading connects) and the
-// friends list. Has no error trap of its own: a failure leaves it by exception to the caller's
-// handling.
+// friends list. Every step goes to the error trap on its own ("StartMessenger"): one that fails
+// keeps none of the later ones from running.
 void StartMessenger(MessengerContext& context);
 
 } // namespace telvora

@@ -26,6 +26,7 @@
 #include "messenger/core/MessengerIcons.h"
 #include "messenger/main/frmServerDetails.h"
 #include "messenger/core/modBasicIO.h"
+#include "messenger/core/modMailManager.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/Prompts.h"
 
@@ -577,7 +578,19 @@ void Settings::SaveAll() {
                      m_check[std::size_t(s.check)]->isChecked() ? onText(s) : offText(s));
     }
     if (m_filled[MailAndQuit]) {
-        writeKey(trap, SettingsSection, QStringLiteral("MailInterval"), m_text[5]->text());
+        // A rate the mail check cannot hold is refused: the stored one stays.
+        if (modMailManager::mailIntervalAccepted(m_text[5]->text())) {
+            writeKey(trap, SettingsSection, QStringLiteral("MailInterval"), m_text[5]->text());
+        } else {
+            trap.step([&] {
+                Prompts::message(
+                    QStringLiteral("The mail refresh rate must be a number of minutes from 0 to "
+                                   "%1! It stays as it was.")
+                        .arg(modMailManager::MaxMailInterval),
+                    QStringLiteral("Error"), platform::ui::PromptIcon::Warning,
+                    platform::ui::PromptButtons::Ok, this);
+            });
+        }
         writeKey(trap, SettingsSection, QStringLiteral("QuitMsg"), m_text[6]->text());
     }
     if (m_filled[PackageSize]) {

@@ -13,6 +13,7 @@
 #include "messenger/core/TextCodec.h"
 #include "messenger/mail/AnnouncementRecord.h"
 #include "servicebot/ServiceBot.h"
+#include "tests/support/IrcPeer.h"
 #include "tests/support/MessengerProcess.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/Wait.h"
@@ -20,6 +21,7 @@
 #include "tests/support/QtPrinters.h"
 
 using telvora::AnnouncementRecord;
+using testsupport::IrcPeer;
 using testsupport::MessengerProcess;
 using testsupport::NgircdServer;
 using testsupport::waitUntil;
@@ -28,6 +30,21 @@ namespace {
 
 // The mail check (and with it the announcements check) every 120 ms.
 constexpr double TimerScale = 0.002;
+
+QStringList stored(MessengerProcess& m) {
+    QString text;
+    if (!telvora::TextCodec::readFile(m.messengerFolder() + "/Mail/Announcements.lst", &text))
+        return {};
+    return telvora::TextCodec::splitLines(text);
+}
+
+QStringList prefixed(const QStringList& lines, const QString& prefix) {
+    QStringList out;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            out << line.mid(prefix.size());
+    return out;
+}
 
 class Announcements : public ::testing::Test {
 protected:
@@ -46,20 +63,6 @@ protected:
             ASSERT_TRUE(m->start(server.host(), server.port()))
                 << m->output().join('\n').toStdString();
         }
-    }
-
-    static QStringList stored(MessengerProcess& m) {
-        QString text;
-        if (!telvora::TextCodec::readFile(m.messengerFolder() + "/Mail/Announcements.lst", &text))
-            return {};
-        return telvora::TextCodec::splitLines(text);
-    }
-    static QStringList prefixed(const QStringList& lines, const QString& prefix) {
-        QStringList out;
-        for (const QString& line : lines)
-            if (line.startsWith(prefix))
-                out << line.mid(prefix.size());
-        return out;
     }
 
     NgircdServer server;
@@ -167,6 +170,62 @@ TEST_F(Announcements, RepliesFromAnyoneButTheServiceChangeNothing) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("1 carol 24 ")) << lines[0].toStdString();
     EXPECT_EQ(bob.popups(), QStringList{"Announcement: real"});
+}
+
+// Another service on the server, speaking the same exchange but writing its posting times in
+// a form of its own (and once a record with fields missing).
+class AnotherService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+        ASSERT_TRUE(service.login(server.host(), server.port()));
+        bob.setTimerScale(TimerScale);
+        ASSERT_TRUE(bob.start(server.host(), server.port()))
+            << bob.output().join('\n').toStdString();
+    }
+    // Waits for bob's "ANN HAS <last>" and answers it.
+    bool answer(int last, const QString& reply) {
+        if (service
+                .waitForLine(QStringLiteral("PRIVMSG ArdovanServ :\x01"
+                                            "ANN HAS %1\x01")
+                                 .arg(last),
+                             10000)
+                .isNull())
+            return false;
+        service.ctcp(QStringLiteral("bob"), QStringLiteral("ANN"), reply);
+        return true;
+    }
+
+    NgircdServer server;
+    IrcPeer service{QStringLiteral("ArdovanServ")};
+    MessengerProcess bob{QStringLiteral("bob")};
+};
+
+TEST_F(AnotherService, ARecordInAnotherTimeFormIsStoredAndListedABrokenOneLeftOut) {
+    const QString usualTime =
+        AnnouncementRecord::postedText(QDateTime::currentDateTime().addSecs(-2 * 3600));
+    ASSERT_TRUE(answer(0, QStringLiteral("ANN 5 dave 48 2026-12-14T09:00 0 Other form")));
+    ASSERT_TRUE(answer(5, QStringLiteral("ANN 6 dave 48")));
+    ASSERT_TRUE(answer(6, QStringLiteral("ANN 7 erin 24 %1 1 Usual form").arg(usualTime)));
+    ASSERT_TRUE(bob.command("await-setting Information AnnID 7"))
+        << bob.output().join('\n').toStdString();
+    EXPECT_EQ(stored(bob), (QStringList{"5 dave 48 2026-12-14T09:00 0 Other form",
+                                        "7 erin 24 " + usualTime + " 1 Usual form"}));
+
+    // Listed with the time as given; its 48 hours count from its arrival (an hour boundary may
+    // have passed since).
+    ASSERT_TRUE(bob.command("announcements"));
+    const QStringList rows = prefixed(bob.lastLines(), "ann: ");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0] == "dave|48 hours|Other form" || rows[0] == "dave|47 hours|Other form")
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1] == "erin|22 hours|Usual form" || rows[1] == "erin|21 hours|Usual form")
+        << rows[1].toStdString();
+    // The one that came last is the newest one bob knows of.
+    EXPECT_EQ(prefixed(bob.lastLines(), "annview: "),
+              QStringList{"dave at 2026-12-14T09:00 posted:|Other form"});
+    EXPECT_EQ(bob.popups(), (QStringList{"Announcement: Other form", "Announcement: Usual form"}));
+    EXPECT_TRUE(bob.prompts().isEmpty()) << bob.prompts().join('\n').toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "messenger/core/TextCodec.h"
 #include "messenger/mail/MailFiles.h"
 #include "servicebot/ServiceBot.h"
+#include "tests/support/IrcPeer.h"
 #include "tests/support/MessengerProcess.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/Wait.h"
@@ -21,6 +23,7 @@
 #include "tests/support/QtPrinters.h"
 
 using servicebot::MailMode;
+using testsupport::IrcPeer;
 using testsupport::MessengerProcess;
 using testsupport::NgircdServer;
 using testsupport::waitUntil;
@@ -216,6 +219,61 @@ TEST_F(MailWindows, AnUrgentMailIsListedPoppedUpReadAndAnswered) {
     EXPECT_EQ(reply.value(1), "From: bob");
     EXPECT_EQ(reply.value(4), "Subject: RE: Meeting moved");
     EXPECT_EQ(reply.value(5), ""); // not urgent
+}
+
+// A mail sent by another client than ours, straight to the bot: what the bot hands on must
+// reach the member whatever the subject holds.
+class RawSender : public OfflineMail {
+protected:
+    void SetUp() override {
+        startBot();
+        startMessenger(bob);
+        ASSERT_TRUE(carol.login(server.host(), server.port()));
+    }
+    // The text of the bot's next "MAIL" reply to carol, without the word MAIL.
+    QString ask(const QString& request) {
+        carol.ctcp(bot->nick(), QStringLiteral("MAIL"), request);
+        const QString line = carol.received().waitFor(QRegularExpression(
+            QStringLiteral("^:%1!\\S+ PRIVMSG \\S+ :\\x01MAIL ").arg(bot->nick())));
+        QString text = line.section(QStringLiteral(" :\x01MAIL "), 1);
+        text.chop(1);
+        return text;
+    }
+    void send(const QString& header, const QString& line) {
+        ASSERT_EQ(ask(QStringLiteral("SENDREQUEST")), "SENDOK");
+        ASSERT_EQ(ask(QStringLiteral("SEND ") + header), "OK");
+        ASSERT_EQ(ask(QStringLiteral("SENT bob ") + line), "SENTDONE");
+    }
+
+    IrcPeer carol{QStringLiteral("carol")};
+};
+
+TEST_F(RawSender, ASubjectOfBlanksIsReceivedAndTheNextMailAfterIt) {
+    const QString bobMail = mailFolder(bob);
+    ASSERT_FALSE(bobMail.isEmpty());
+    // The IRC control trims the blanks away: the bot's START reaches bob with four fields.
+    send(QStringLiteral("bob 1    "), QStringLiteral("first"));
+    send(QStringLiteral("bob 1 Next"), QStringLiteral("second"));
+    ASSERT_EQ(bot->mailFor(QStringLiteral("bob")).size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return complete(bobMail).size() == 2; }, 10000))
+        << bob.output().join('\n').toStdString();
+    QStringList subjects;
+    QStringList bodies;
+    for (const QString& name : complete(bobMail)) {
+        QString text;
+        ASSERT_TRUE(telvora::TextCodec::readFile(bobMail + QLatin1Char('/') + name, &text));
+        subjects << telvora::TextCodec::splitLines(text).value(4);
+        bodies << bodyOf(bobMail + QLatin1Char('/') + name);
+    }
+    subjects.sort();
+    bodies.sort();
+    EXPECT_EQ(subjects, (QStringList{"Subject: ", "Subject: Next"}));
+    EXPECT_EQ(bodies, (QStringList{"first", "second"}));
+    EXPECT_TRUE(bob.prompts().isEmpty()) << bob.prompts().join('\n').toStdString();
+    // Both acknowledged: the bot lets them go.
+    EXPECT_TRUE(waitUntil([&] { return bot->mailFor(QStringLiteral("bob")).isEmpty(); }));
+    ASSERT_TRUE(bob.command(QStringLiteral("mailpanel")));
+    EXPECT_EQ(bob.lastLines().filter(QStringLiteral("mailrow: ")).size(), 2);
 }
 
 } // namespace

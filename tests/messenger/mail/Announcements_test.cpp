@@ -44,8 +44,9 @@ TEST(AnnouncementRecord, OnlyWholeRecordsAreRead) {
         {"99999999999 bob 24 21/01/2005_12:00:00 0 hi", false, "id beyond 32 bits"},
         {"1  24 21/01/2005_12:00:00 0 hi", false, "no poster (two blanks)"},
         {"1 bob 2a 21/01/2005_12:00:00 0 hi", false, "hours not a number"},
-        {"1 bob 24 2005-01-21T12:00:00 0 hi", false, "another date form"},
-        {"1 bob 24 31/02/2005_12:00:00 0 hi", false, "no such day"},
+        {"1 bob 24 2005-01-21T12:00:00 0 hi", true, "another time form: kept as given"},
+        {"1 bob 24 31/02/2005_12:00:00 0 hi", true, "no such day: kept as given"},
+        {"1 bob 24  0 hi", false, "no posting time (two blanks)"},
         {"1 bob 24 21/01/2005_12:00:00 8 hi", false, "category beyond 7"},
         {"1 bob 24 21/01/2005_12:00:00 -1 hi", false, "negative category"},
         {"", false, "empty line"},
@@ -68,6 +69,15 @@ TEST(AnnouncementRecord, OnlyWholeRecordsAreRead) {
     EXPECT_EQ(r->message(), "Meeting  at\r\nthe mast");
     EXPECT_EQ(r->postedShown(), "21/01/2005 12:00:00");
     EXPECT_EQ(r->line(), "57 bob 48 21/01/2005_12:00:00 5 Meeting  at[#n]the mast");
+    EXPECT_TRUE(r->postedKnown());
+
+    // Another form: the time as given, hours since posting unknown until it has arrived.
+    const auto other =
+        AnnouncementRecord::parse(QStringLiteral("58 bob 48 Fri_21_Jan_2005,_12h 5 x"));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->postedKnown());
+    EXPECT_EQ(other->postedShown(), "Fri 21 Jan 2005, 12h");
+    EXPECT_EQ(other->line(), "58 bob 48 Fri_21_Jan_2005,_12h 5 x");
 }
 
 TEST(AnnouncementRecord, ThePostingTimeReadsTheSameUnderEveryLocale) {
@@ -243,6 +253,41 @@ TEST_F(AnnouncementFile, ListingShowsValidityAndTheNewestValidOne) {
               "1 hours");
 }
 
+TEST_F(AnnouncementFile, ARecordOfAnotherTimeFormCountsFromItsArrival) {
+    AnnouncementList list(path());
+    const QString other = "4 dan 48 2026-12-14T09:00 2 other form";
+    const QString usual = "5 eve 48 14/12/2026_09:00:00 0 usual form";
+    // Arrived at 02:30, ten hours before the listing; the usual one was posted three hours
+    // before it.
+    list.append(other, at("14/12/2026 02:30:00"));
+    list.append(usual, at("14/12/2026 11:00:00"));
+    EXPECT_EQ(lines(), (QStringList{other, usual}));
+    AnnouncementList::Listing l = list.listing(now);
+    ASSERT_EQ(l.rows.size(), 2);
+    EXPECT_EQ(l.rows[0].date, "2026-12-14T09:00");
+    EXPECT_EQ(l.rows[0].expires, "38 hours");
+    EXPECT_EQ(l.rows[0].icon, 3);
+    EXPECT_EQ(l.rows[0].dateTip,
+              "Posted at an unknown time; valid from its arrival at 14/12/2026 02:30:00");
+    EXPECT_EQ(l.rows[1].expires, "45 hours");
+    EXPECT_EQ(l.rows[1].dateTip, "Posted 3 hours ago");
+    EXPECT_EQ(l.posterLine, "eve at 14/12/2026 09:00:00 posted:");
+
+    // It runs out 48 hours after its arrival, and "Clear Expired" takes it and its arrival.
+    EXPECT_EQ(list.listing(at("16/12/2026 02:10:00")).rows[0].expires, "(Now)");
+    EXPECT_EQ(list.listing(at("16/12/2026 03:10:00")).rows[0].expires, "(Expired)");
+    list.removeExpired(at("16/12/2026 03:10:00"));
+    EXPECT_EQ(lines(), QStringList{usual});
+    EXPECT_TRUE(list.arrivals().isEmpty());
+    EXPECT_FALSE(QFile::exists(list.arrivalsPath()));
+
+    // Its arrival lost (an older copy of the list): it counts from its next listing.
+    write({other});
+    EXPECT_EQ(list.listing(now).rows[0].expires, "48 hours");
+    EXPECT_EQ(list.listing(at("14/12/2026 17:10:00")).rows[0].expires, "43 hours");
+    EXPECT_EQ(list.arrivals().value(4), now);
+}
+
 TEST_F(AnnouncementFile, RemovalsRewriteTheWholeList) {
     const QStringList all{
         "1 ann 48 14/12/2026_02:30:00 3 valid",
@@ -373,7 +418,7 @@ TEST_F(AnnouncementExchange, SettingsDecideOnlyAboutThePopup) {
 TEST_F(AnnouncementExchange, BrokenAndRepeatedRecordsAreLeftOut) {
     exchange.HandleAnnData("ANN " + record(5, 0));
     // Broken: not stored, no popup, but its number counts as seen so the bot moves on.
-    exchange.HandleAnnData("ANN 6 bob 24 yesterday 0 hello");
+    exchange.HandleAnnData("ANN 6 bob 24 yesterday");
     EXPECT_EQ(ctx.globals().AnnID, 6);
     exchange.HandleAnnData("ANN 7 bob");
     EXPECT_EQ(ctx.globals().AnnID, 7);
@@ -388,6 +433,20 @@ TEST_F(AnnouncementExchange, BrokenAndRepeatedRecordsAreLeftOut) {
     EXPECT_EQ(savedId(), "7");
     EXPECT_EQ(popups.size(), 1);
     EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(AnnouncementExchange, ARecordOfAnotherTimeFormIsStoredPoppedUpAndCountsFromNow) {
+    const QDateTime before = QDateTime::currentDateTime();
+    exchange.HandleAnnData("ANN 6 bob 24 yesterday 0 hello");
+    EXPECT_EQ(stored(), QStringList{"6 bob 24 yesterday 0 hello"});
+    EXPECT_EQ(ctx.globals().AnnID, 6);
+    EXPECT_EQ(savedId(), "6");
+    EXPECT_EQ(popups.size(), 1);
+    EXPECT_EQ(refreshed, 1);
+    const QDateTime arrived = AnnouncementList(exchange.listPath()).arrivals().value(6);
+    EXPECT_GE(arrived, before.addSecs(-1));
+    EXPECT_LE(arrived, QDateTime::currentDateTime());
     EXPECT_TRUE(prompts.asked().empty());
 }
 

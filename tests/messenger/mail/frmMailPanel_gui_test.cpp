@@ -52,6 +52,10 @@ protected:
                                                platform::hubParam(m.Parameters, 4).toString() + "]";
                          });
         ctx.setMailManager(std::make_unique<CancelRecorder>(&cancels));
+        // The main window's mail status line.
+        ctx.services().mailStatus = [this](const QString& text, const QColor& color, bool bold) {
+            status = {text, color, bold};
+        };
         panel = std::make_unique<frmMailPanel>(ctx);
         panel->openMail = [this](const QString& name) { opened << name; };
         panel->resize(420, 360);
@@ -86,7 +90,6 @@ protected:
             out << panel->ListView3()->topLevelItem(i)->data(0, Qt::UserRole).toString();
         return out;
     }
-    QColor statusColor() const { return panel->Label9()->palette().color(QPalette::WindowText); }
 
     testsupport::TestHome home;
     testsupport::PromptRecorder prompts;
@@ -94,6 +97,7 @@ protected:
     platform::Hub messengerHub;
     platform::Hub hostHub;
     std::unique_ptr<frmMailPanel> panel;
+    MailListing::Status status;
     QStringList popups;
     QStringList opened;
     int cancels = 0;
@@ -102,9 +106,9 @@ protected:
 TEST_F(MailPanel, AnEmptyFolderHasNoNewMessagesAndNoPopup) {
     panel->RefreshMailList();
     EXPECT_EQ(panel->ListView3()->topLevelItemCount(), 0);
-    EXPECT_EQ(panel->Label9()->text(), "Incoming: There are no new messages");
-    EXPECT_EQ(statusColor(), QColor(138, 136, 170));
-    EXPECT_FALSE(panel->Label9()->font().bold());
+    EXPECT_EQ(status.text, "Incoming: There are no new messages");
+    EXPECT_EQ(status.color, QColor(138, 136, 170));
+    EXPECT_FALSE(status.bold);
     EXPECT_TRUE(popups.isEmpty());
 }
 
@@ -114,9 +118,9 @@ TEST_F(MailPanel, UnreadAndUrgentMailIsCountedAndRaisesOnePopupPerChange) {
     received("i3.tqm", true, true); // read: not urgent any more
     panel->RefreshMailList();
     ASSERT_EQ(panel->ListView3()->topLevelItemCount(), 3);
-    EXPECT_EQ(panel->Label9()->text(), "Incoming: You have 1 urgent message(s)!");
-    EXPECT_EQ(statusColor(), QColor(255, 0, 0));
-    EXPECT_TRUE(panel->Label9()->font().bold());
+    EXPECT_EQ(status.text, "Incoming: You have 1 urgent message(s)!");
+    EXPECT_EQ(status.color, QColor(255, 0, 0));
+    EXPECT_TRUE(status.bold);
     // The key is the last file listed, whatever its state.
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(popups[0], "You have 2 new message(s) and 1 urgent! [" + keys().last() + "]");
@@ -167,7 +171,7 @@ TEST_F(MailPanel, FolderButtonsSwitchBetweenReceivedOutgoingAndAnnouncements) {
     EXPECT_EQ(column(1), QStringList{"carol"});
     EXPECT_EQ(column(2), QStringList{"-"});
     EXPECT_EQ(column(4), QStringList{"Urgent:Meeting:48:E"});
-    EXPECT_EQ(panel->Label9()->text(), "Outgoing: There are no new messages");
+    EXPECT_EQ(status.text, "Outgoing: There are no new messages");
     EXPECT_EQ(panel->MailBtn(1)->styleSheet().contains(QColor(175, 181, 243).name()), true);
     EXPECT_EQ(panel->MailBtn(0)->styleSheet().contains(QColor(234, 242, 249).name()), true);
 
@@ -176,7 +180,7 @@ TEST_F(MailPanel, FolderButtonsSwitchBetweenReceivedOutgoingAndAnnouncements) {
     EXPECT_FALSE(panel->ListView3()->isVisible());
     EXPECT_EQ(panel->MailView, frmMailPanel::Incoming);
     EXPECT_EQ(panel->ListView3()->headerItem()->text(1), "From");
-    EXPECT_EQ(panel->Label9()->text(), "Incoming: You have 1 new messages(s)");
+    EXPECT_EQ(status.text, "Incoming: You have 1 new messages(s)");
 }
 
 TEST_F(MailPanel, TheSelectionStaysByPositionAndViewingRefreshes) {

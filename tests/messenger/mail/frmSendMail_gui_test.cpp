@@ -128,6 +128,9 @@ TEST_F(Compose, NothingIsWrittenUnlessEveryMailCanGo) {
     } cases[] = {
         {"", "Hi", "Please select at least one user to send the message to!"},
         {"bob", "", "Message MUST have a subject!"},
+        // Blanks only: the bot's line to the recipient would end at the mail id.
+        {"bob", "   ", "Message MUST have a subject!"},
+        {"bob", "\t ", "Message MUST have a subject!"},
         {"bob; bad nick", "Hi", "\"bad nick\" is not a valid nickname!"},
         {"bob; 9lives", "Hi", "\"9lives\" is not a valid nickname!"},
         // The bot's line would not fit IRC's 512 bytes (two-byte letters count twice).

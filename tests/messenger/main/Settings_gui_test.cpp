@@ -139,6 +139,38 @@ TEST_F(SettingsPage, OpensWithTheStoredValuesAndSavesTheEdgeCasesAsDocumented) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+TEST_F(SettingsPage, AMailRefreshRateTheCheckCannotHoldIsRefusedWithAMessage) {
+    const struct {
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {"99999", false}, // the case that stopped the messenger's start
+        {"32768", false}, // one past what the check holds
+        {"-1", false},    // no minutes at all
+        {"32767", true},  // the longest
+        {"0", true},      // a check at every tick
+        {"soon", true},   // letters are stored as typed (read as 0)
+        {"15 min", true}, // the leading number counts
+    };
+    for (const auto& c : cases) {
+        write("Settings", "MailInterval", "2");
+        prompts.clear();
+        auto page = open();
+        page->Text5()->setText(QLatin1String(c.typed));
+        page->Text6()->setText("Bye");
+        page->SaveAll();
+        EXPECT_EQ(setting("Settings", "MailInterval"), c.taken ? QString(c.typed) : "2") << c.typed;
+        ASSERT_EQ(prompts.asked().size(), c.taken ? 0u : 1u) << c.typed;
+        if (!c.taken) {
+            EXPECT_EQ(prompts.asked()[0].text,
+                      "The mail refresh rate must be a number of minutes from 0 to 32767! It "
+                      "stays as it was.");
+        }
+        // Everything else is saved all the same.
+        EXPECT_EQ(setting("Settings", "QuitMsg"), "Bye") << c.typed;
+    }
+}
+
 TEST_F(SettingsPage, TextsPackageSizeAndIpMethodFollowTheirRules) {
     write("Settings", "PackageSplit", "3000");
     write("Settings", "IPRMethod", "7");

@@ -4,12 +4,15 @@
 #include "messenger/main/Form1.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
+#include "messenger/core/modEmotions.h"
+#include "messenger/mail/MailTransport.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/ScriptedIrcServer.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 using namespace telvora;
@@ -109,9 +112,15 @@ TEST_F(StartRoutineTest, NumbersComeFromTheLeadingNumberOfTheirSettings) {
         qint16 period;
         qint32 sent, ann;
     } cases[] = {
-        {"2", "17", "40", 2, 17, 40},      {"", "", "", 0, 0, 0},
-        {"soon", "x12", "3 new", 0, 0, 3}, {"2.5", "7.5", "-1", 2, 8, -1},
-        {"99999", "0", "0", 32767, 0, 0},
+        {"2", "17", "40", 2, 17, 40},
+        {"", "", "", 0, 0, 0},
+        {"soon", "x12", "3 new", 0, 0, 3},
+        {"2.5", "7.5", "-1", 2, 8, -1},
+        // A rate 16 bits cannot hold counts as the default, 1 minute.
+        {"99999", "0", "0", 1, 0, 0},
+        {"-40000", "0", "0", 1, 0, 0},
+        {"32767", "0", "0", 32767, 0, 0},
+        {"32767.5", "0", "0", 1, 0, 0},
     };
     for (const auto& c : cases) {
         ctx.settings().WriteSetting("Settings", "MailInterval", c.interval);
@@ -124,4 +133,40 @@ TEST_F(StartRoutineTest, NumbersComeFromTheLeadingNumberOfTheirSettings) {
         EXPECT_EQ(ctx.globals().AnnID, c.ann) << c.annId.toStdString();
         EXPECT_EQ(ctx.globals().SendQueue, "M1.mail|M2.mail|");
     }
+}
+
+TEST_F(StartRoutineTest, AStoredRefreshRateTooBigForTheCheckStartsTheWholeMessenger) {
+    ctx.settings().WriteSetting("Settings", "MailInterval", "99999");
+    telvora::StartMessenger(ctx);
+    EXPECT_TRUE(prompts.asked().empty());
+    // The mail exchange checks once a minute, the default.
+    ASSERT_NE(telvora::mailTransport(ctx), nullptr);
+    EXPECT_EQ(telvora::mailTransport(ctx)->MailPollLimit, 1);
+    EXPECT_EQ(ctx.globals().MailInterval, 1);
+    // Everything after the mail exchange is in place too.
+    EXPECT_EQ(calls, (QStringList{"RefreshMailList", "loadAnnouncements", "LoadFriends"}));
+    EXPECT_TRUE(ctx.services().StartSend);
+    EXPECT_TRUE(ctx.services().createUserList);
+    EXPECT_NE(telvora::windowBar(ctx), nullptr);
+    ASSERT_NE(telvora::mainWindow(ctx), nullptr);
+    EXPECT_TRUE(server.waitForConnection(1));
+    EXPECT_TRUE(ctx.globals().MessengerStarted);
+}
+
+TEST_F(StartRoutineTest, AFailingStepGoesToTheErrorTrapAndTheRestStillRuns) {
+    // The emoticon table cannot be read: a folder stands where the file should be.
+    ctx.ensureFolders();
+    const QString emoticons = ctx.path(telvora::modEmotions::fileName());
+    ASSERT_TRUE(QFile::remove(emoticons));
+    ASSERT_TRUE(QDir().mkpath(emoticons));
+    prompts.script(platform::ui::PromptAnswer::Abort);
+    telvora::StartMessenger(ctx);
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.sawText("Function:StartMessenger"));
+    EXPECT_EQ(calls, (QStringList{"RefreshMailList", "loadAnnouncements", "LoadFriends"}));
+    EXPECT_NE(telvora::mailTransport(ctx), nullptr);
+    EXPECT_NE(telvora::windowBar(ctx), nullptr);
+    ASSERT_NE(telvora::mainWindow(ctx), nullptr);
+    EXPECT_TRUE(server.waitForConnection(1));
+    EXPECT_TRUE(ctx.globals().MessengerStarted);
 }

@@ -22,6 +22,7 @@
 #include "messenger/panels/frmWhois.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "servicebot/ServiceBot.h"
 #include "tests/support/IrcPeer.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/PromptRecorder.h"
@@ -317,4 +318,45 @@ TEST_F(UsersNgircd, TheMessageOfTheDayShowsEveryLineUnlessSwitchedOff) {
     ASSERT_TRUE(b.loggedIn());
     ASSERT_TRUE(b.whoListed(QStringLiteral("bob"), true));
     EXPECT_EQ(b.window().motd(), nullptr);
+}
+
+TEST_F(UsersNgircd, TheMailServerIconsFollowTheServiceBotAtEveryRefresh) {
+    Alice a(server);
+    Form1& w = a.start();
+    ASSERT_TRUE(a.loggedIn());
+    // No bot on the server: the login's ". . ." comes back as an unknown nick.
+    ASSERT_TRUE(waitUntil([&] { return w.mailErrShown(); }));
+    EXPECT_FALSE(w.mailOkShown());
+
+    // The bot comes: the timer's next refresh shows it, and the ones after keep it so.
+    servicebot::BotOptions o;
+    o.port = server.port();
+    o.lookupPort = 0;
+    auto bot = std::make_unique<servicebot::ServiceBot>(o);
+    ASSERT_TRUE(bot->start());
+    ASSERT_TRUE(waitUntil([&] { return bot->isLoggedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.mailOkShown(); }, 5000));
+    EXPECT_FALSE(w.mailErrShown());
+    EXPECT_FALSE(waitUntil([&] { return w.mailErrShown(); }, 1500));
+
+    // It goes and comes back: the menu's "Refresh" shows each (the timer stopped, so no answer
+    // to one of its refreshes crosses them).
+    w.tmrWHOUpdate().stop();
+    bot.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        a.panel().menuItem("popULRefresh")->trigger();
+        return waitUntil([&] { return w.mailErrShown(); }, 300);
+    }));
+    IrcPeer standIn(QStringLiteral("ArdovanServ"));
+    ASSERT_TRUE(standIn.login(server.host(), server.port()));
+    a.panel().menuItem("popULRefresh")->trigger();
+    EXPECT_TRUE(w.mailOkShown());
+    EXPECT_FALSE(w.mailErrShown());
+    EXPECT_FALSE(waitUntil([&] { return w.mailErrShown(); }, 1000));
+
+    const auto* ok = w.findChild<QLabel*>(QStringLiteral("imgMailOK"));
+    const auto* err = w.findChild<QLabel*>(QStringLiteral("imgMailErr"));
+    ASSERT_TRUE(ok && err);
+    EXPECT_EQ(ok->toolTip(), "Mail server is running");
+    EXPECT_EQ(err->toolTip(), "Message server is down");
 }

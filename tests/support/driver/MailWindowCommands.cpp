@@ -113,7 +113,7 @@ QString mailPanel(MessengerContext& context, const std::function<void(const QStr
                 .arg(row->data(0, Qt::UserRole + 1).toInt())
                 .arg(row->text(1), row->text(4)));
     }
-    say(QStringLiteral("mailstatus: ") + panel->Label9()->text());
+    say(QStringLiteral("mailstatus: ") + mainWindow(context)->mailStatusText());
     return {};
 }
 

@@ -1,0 +1,125 @@
+// The main window with its Messages page and the mail exchange, as the start routine puts them
+// together, on real mail files in a throw-away messenger folder; what the exchange sends to the
+// bot is recorded. The bot's replies come in as the main window's CTCP handling hands them on.
+#include "messenger/main/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabWidget>
+
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/TextCodec.h"
+#include "messenger/mail/MailTransport.h"
+#include "messenger/mail/frmMailPanel.h"
+#include "messenger/main/MailWindows.h"
+#include "messenger/main/MessengerWindows.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestHome.h"
+
+using telvora::Form1;
+using telvora::frmMailPanel;
+
+namespace {
+
+class MainWindowMail : public ::testing::Test {
+protected:
+    MainWindowMail() {
+        ctx.ensureFolders();
+        telvora::installMailTransport(ctx);
+        telvora::installMailWindows(ctx);
+        ctx.mainWindowSlot() = &w;
+        telvora::attachMailPanel(ctx, w);
+        transport().sendToBot = [this](const QString& text) { sent << text; };
+    }
+
+    telvora::MailTransport& transport() { return *telvora::mailTransport(ctx); }
+    frmMailPanel& panel() { return *w.findChild<frmMailPanel*>(); }
+    void bot(const QString& reply) { transport().HandleMailCmd(reply); }
+    void received(const QString& name, bool urgent) {
+        QStringList lines{"OTM Orrin Telvora Mail v1.0", "From: bob",
+                          "Received Date: 14.12.2026 10:00", "Sent Date: 2026/12/14 09:58",
+                          "Subject: Hi"};
+        if (urgent)
+            lines << "Priority: High";
+        lines << ""
+              << "body"
+              << ""
+              << "-- EOF --";
+        ASSERT_TRUE(telvora::TextCodec::writeLines(ctx.path("Mail/" + name), lines));
+    }
+    // Every label of the window that shows a mail count.
+    QStringList countLines() const {
+        QStringList out;
+        for (const QLabel* label : w.findChildren<QLabel*>())
+            if (label->text().contains("new messages") || label->text().contains("urgent"))
+                out << label->text();
+        return out;
+    }
+    QLabel* statusLabel() const { return w.findChild<QLabel*>(QStringLiteral("Label9")); }
+
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    telvora::MessengerContext ctx;
+    Form1 w{ctx};
+    QStringList sent;
+};
+
+} // namespace
+
+TEST_F(MainWindowMail, ADeliveredMailShowsTheReceivedMailWithoutTakingThePageAway) {
+    const int pages[] = {Form1::UsersPage, Form1::WindowsPage, Form1::ChannelsPage};
+    int number = 0;
+    for (const int page : pages) {
+        w.tabs().setCurrentIndex(page);
+        panel().MailBtn_Click(frmMailPanel::Outgoing);
+        const QString name = QStringLiteral("o%1.tqm").arg(++number);
+        ASSERT_TRUE(
+            telvora::TextCodec::writeLines(ctx.path("Mail/" + name), {"carol 1 Hi", "x", ""}));
+        transport().SendMail(name);
+        bot("SENDOK");
+        bot("OK");
+        bot("SENTDONE");
+        ASSERT_TRUE(sent.contains("MAIL SENT carol x")) << sent.join('\n').toStdString();
+        sent.clear();
+        EXPECT_EQ(w.tabs().currentIndex(), page);
+        EXPECT_EQ(panel().MailView, frmMailPanel::Incoming) << page;
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(MainWindowMail, OneMailStatusLineSaysWhatWasWrittenLast) {
+    EXPECT_EQ(w.mailStatusText(), "No new messages");
+    received("iA0.tqm", false);
+    // The mail list's refresh writes the counts.
+    panel().MailBtn_Click(frmMailPanel::Incoming);
+    EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 new messages(s)");
+    EXPECT_EQ(countLines(), QStringList{"Incoming: You have 1 new messages(s)"});
+
+    // The exchange's progress writes the same line; the listing after the mail is complete
+    // writes the counts again.
+    bot("START carol 2026/12/14_10:00 1 77 Lunch");
+    EXPECT_EQ(w.mailStatusText(), "Receiving message");
+    bot("DUMP one");
+    EXPECT_EQ(w.mailStatusText(), "Receiving message");
+    bot("DONE");
+    EXPECT_EQ(w.mailStatusText(), "Incoming: You have 2 new messages(s)");
+    EXPECT_EQ(countLines(), QStringList{"Incoming: You have 2 new messages(s)"});
+    bot("NOMAIL");
+    EXPECT_EQ(w.mailStatusText(), "Finished receiving messages");
+    EXPECT_TRUE(countLines().isEmpty()) << countLines().join('|').toStdString();
+
+    // Urgent counts in bold red; the exchange's texts in the plain colour again.
+    received("iB0.tqm", true);
+    panel().RefreshMailList();
+    ASSERT_NE(statusLabel(), nullptr);
+    EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 urgent message(s)!");
+    EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(statusLabel()->font().bold());
+    bot("SENDWAIAT");
+    EXPECT_EQ(w.mailStatusText(), "Message server busy. Checking messages");
+    EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), QColor(138, 136, 170));
+    EXPECT_FALSE(statusLabel()->font().bold());
+    EXPECT_TRUE(prompts.asked().empty());
+}
