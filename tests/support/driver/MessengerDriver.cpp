@@ -542,7 +542,11 @@ void MessengerDriver::transferCommand(const QString& verb) {
     }
     if (verb == QLatin1String("await-cancelled")) {
         return waitFor(
-            [status] { return status() && status()->sender().display().action == "Canceled"; },
+            // As the member sees it: the window shows it and offers Retry.
+            [status] {
+                return status() && status()->sender().display().action == "Canceled" &&
+                       status()->Command2()->isEnabled();
+            },
             [this, verb](bool seen) {
                 done(verb, seen ? QString() : QStringLiteral("not cancelled"));
             });
