@@ -1,26 +1,34 @@
 #include "messenger/mail/FileReceiver.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
-#include "platform/ui/Prompts.h"
+#include "messenger/mail/TransferNotice.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
 using platform::ui::PromptIcon;
-using platform::ui::Prompts;
 
 namespace {
 
-// The longest name kept (a file system takes 255 bytes; the partial file adds a few).
-constexpr int MaxNameLength = 120;
+// The longest name a file system takes, in bytes of UTF-8.
+constexpr qsizetype MaxNameBytes = 255;
+// A longer "extension" is part of the name: no program looks for a type that long.
+constexpr qsizetype MaxExtensionLength = 16;
 // The longest nick shown in an offer.
 constexpr int MaxNickLength = 64;
 
@@ -42,11 +50,52 @@ QString shownNick(const QString& nick) {
     return shown.left(MaxNickLength).trimmed();
 }
 
+// `name` with `insert` put before its extension, its stem cut between two characters so that
+// the whole takes at most MaxNameBytes bytes of UTF-8.
+QString fittedName(const QString& name, const QString& insert = {}) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension =
+        dot > 0 && name.size() - dot <= MaxExtensionLength ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    const qsizetype room = MaxNameBytes - (insert + extension).toUtf8().size();
+    qsizetype keep = stem.size();
+    if (stem.toUtf8().size() > room) {
+        // Whole characters only, a letter with its accents included.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, stem);
+        qsizetype bytes = 0;
+        keep = 0;
+        for (qsizetype next = characters.toNextBoundary(); next > 0;
+             next = characters.toNextBoundary()) {
+            bytes += QStringView(stem).mid(keep, next - keep).toUtf8().size();
+            if (bytes > room)
+                break;
+            keep = next;
+        }
+    }
+    return stem.left(keep) + insert + extension;
+}
+
 // "name (2).ext", "name (3).ext", ...
 QString numberedName(const QString& name, int number) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QStringLiteral(" (%1)").arg(number);
-    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+    return fittedName(name, QStringLiteral(" (%1)").arg(number));
+}
+
+// Gives the file `from` the name `to` unless something has that name already: 0, or the system's
+// error number (EEXIST when the name is taken).
+int renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const int renamed =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (renamed == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without that kind of rename: a new link never replaces anything either.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(source.constData());
+    return 0;
 }
 
 bool taken(const QString& path) {
@@ -122,12 +171,7 @@ QString FileReceiver::safeName(const QString& announced) {
     }
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return fallbackName();
-    if (name.size() > MaxNameLength) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-        name = name.left(MaxNameLength - suffix.size()) + suffix;
-    }
-    return name;
+    return fittedName(name);
 }
 
 void FileReceiver::Form_Load() {
@@ -162,17 +206,27 @@ void FileReceiver::dropConnection() {
 }
 
 void FileReceiver::relisten() {
+    // Nothing that was due for the connection before may end the next one.
     m_closeWait.stop();
+    m_timer1.stop();
+    m_timer3.stop();
     m_timer4.stop();
-    dropConnection();
     m_server->close();
     m_reader.clear();
     const QString local = P::bindAddress(m_context.settings());
     const QHostAddress address =
         local.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(local);
-    // A failure (the port in use) is retried by the listening check.
-    setState(m_server->listen(address, P::port(m_context.settings())) ? State::Listening
-                                                                      : State::Stopped);
+    const quint16 port = P::port(m_context.settings());
+    // Listening before the connection goes: a sender that sees it go may connect again at once.
+    const bool listening = m_server->listen(address, port);
+    dropConnection();
+    setState(listening ? State::Listening : State::Stopped);
+    if (listening)
+        m_listenFailTold = false;
+    else
+        listenFailed((local.isEmpty() ? QStringLiteral("every address of this machine")
+                                      : QStringLiteral("the address ") + local) +
+                     QStringLiteral(", port ") + QString::number(port));
     if (m_display.visible) {
         m_display.visible = false;
         m_display.topMost = false;
@@ -201,6 +255,7 @@ void FileReceiver::Winsock1_ConnectionRequest() {
     connect(socket, &QTcpSocket::errorOccurred, this, &FileReceiver::Winsock1_Error);
     m_reader.clear();
     m_receiving = false;
+    m_accepted = false;
     m_speedCounter = 0;
     m_timer4.start();
     m_timer2.start();
@@ -305,6 +360,7 @@ void FileReceiver::Command2_Click() {
     m_display.offerShown = false;
     m_display.topMost = false;
     changed();
+    m_accepted = true;
     setState(State::Accepted);
     SendData(P::frame('W'));
 }
@@ -312,13 +368,18 @@ void FileReceiver::Command2_Click() {
 void FileReceiver::Command1_Click() {
     m_display.abortEnabled = false;
     m_display.acceptEnabled = false;
+    m_timer1.stop();
+    if (!m_socket) {
+        // Nothing to close later: a close timer would only end the next connection.
+        m_display.visible = false;
+        m_display.topMost = false;
+        changed();
+        return;
+    }
     changed();
     m_timer3.start();
-    m_timer1.stop();
-    if (m_socket) {
-        setState(State::Aborting);
-        SendData(P::frame('X'));
-    }
+    setState(State::Aborting);
+    SendData(P::frame('X'));
 }
 
 void FileReceiver::StartRCV(const P::FileStart& announced) {
@@ -396,21 +457,29 @@ bool FileReceiver::Finalize() {
         return false;
     }
     file->close();
-    // A free name: nothing that is there already (a file, a link) is replaced.
+    // A free name: nothing that is there already (a file, a link) is replaced. Only a taken
+    // name makes the next one worth a try; any other failure would fail for them all, and the
+    // complete file then stays where it is.
     const QString folder = modBasicIO::FixPath(QFileInfo(partial).path());
+    QString why = QStringLiteral("every free name is taken");
     for (int number = 1; number < 10000; ++number) {
         const QString name = number == 1 ? m_fileName : numberedName(m_fileName, number);
         if (taken(folder + name))
             continue;
-        if (QFile::rename(partial, folder + name)) {
+        const int error = renameNoReplace(partial, folder + name);
+        if (error == 0) {
             QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner |
                                                      QFile::ReadGroup | QFile::ReadOther);
             m_stored << name;
             return true;
         }
+        if (error != EEXIST) {
+            why = qt_error_string(error);
+            break;
+        }
     }
-    QFile::remove(partial);
-    failTransfer(QStringLiteral("Cannot store the received file as ") + m_fileName);
+    failTransfer(QStringLiteral("Cannot store the received file as %1: %2. It was kept as %3.")
+                     .arg(m_fileName, why, QDir::toNativeSeparators(partial)));
     return false;
 }
 
@@ -541,8 +610,32 @@ void FileReceiver::Timer5_Timer() {
 }
 
 void FileReceiver::report(const QString& text, const QString& title, bool critical) {
+    if (!m_accepted) {
+        m_display.action = QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "));
+        changed();
+        TransferNotice::note(m_display.action);
+        return;
+    }
     QTimer::singleShot(0, this, [text, title, critical] {
-        Prompts::message(text, title, critical ? PromptIcon::Critical : PromptIcon::Warning);
+        TransferNotice::box(text, title, critical ? PromptIcon::Critical : PromptIcon::Warning);
+    });
+}
+
+void FileReceiver::listenFailed(const QString& where) {
+    if (m_listenFailTold)
+        return;
+    m_listenFailTold = true;
+    const QString text =
+        QStringLiteral("Files sent to you cannot arrive: the file transfer cannot listen on %1 "
+                       "(%2). It tries again every %3 seconds.")
+            .arg(where, m_server->errorString())
+            .arg(ListenCheckMs / 1000);
+    QTimer::singleShot(0, this, [self = QPointer<FileReceiver>(this), text] {
+        // Told while another transfer box was open it went to standard error: the next check
+        // tries again.
+        if (!TransferNotice::box(text, QStringLiteral("File transfer"), PromptIcon::Warning) &&
+            self)
+            self->m_listenFailTold = false;
     });
 }
 

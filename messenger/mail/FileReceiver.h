@@ -24,13 +24,17 @@ class MessengerContext;
 // the offered files into Received/ block by block.
 //
 // What a peer sends is checked before it counts: no file or data frame is honoured before the
-// member accepted; an announced name keeps only its last path component and never replaces an
-// existing file or follows a link (a free name is chosen); data goes to a hidden partial file
-// that takes its final name only when complete, so an aborted transfer leaves nothing under the
-// final name; malformed frames, files beyond the protocol's size limit, empty blocks while bytes
-// remain and frames that never end close the connection with an error.
+// member accepted; an announced name keeps only its last path component, cut to what a file
+// system takes (255 bytes), and never replaces an existing file or follows a link (a free name
+// is chosen); data goes to a hidden partial file that takes its final name only when complete,
+// so an aborted transfer leaves nothing under the final name, and a complete file that cannot
+// take a name stays where it is; malformed frames, files beyond the protocol's size limit, empty
+// blocks while bytes remain and frames that never end close the connection with an error.
 //
-// The window shows `display()` and forwards the two buttons; boxes go through the prompts seam.
+// The window shows `display()` and forwards the two buttons. Boxes go through the prompts seam,
+// one at a time, and only for a connection the member accepted: anyone who reaches the port can
+// open and end connections, so the end of one nobody said yes to shows only as the action and
+// on standard error. A port that cannot be listened on is told once, and tried again every 10 s.
 class FileReceiver : public QObject {
     Q_OBJECT
 public:
@@ -127,8 +131,11 @@ private:
     void Timer5_Timer();
     void setState(State state);
     void changed() { emit displayChanged(); }
-    // A box after the current handler has ended, so nothing runs nested in it.
+    // The end of the current (or just ended) connection: a box after the current handler has
+    // ended, so nothing runs nested in it, or only a note when the member never accepted it.
     void report(const QString& text, const QString& title, bool critical);
+    // Listening failed: the member is told once, until listening works again.
+    void listenFailed(const QString& where);
     bool connected() const;
     int scaled(int ms) const;
 
@@ -144,6 +151,8 @@ private:
     qint32 m_filesDone = 0;
     qint64 m_speedCounter = 0;
     bool m_receiving = false;
+    bool m_accepted = false; // the member accepted the offer of the current connection
+    bool m_listenFailTold = false;
     State m_state = State::Stopped;
     Display m_display;
     QStringList m_stored;

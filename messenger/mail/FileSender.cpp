@@ -6,13 +6,12 @@
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
-#include "platform/ui/Prompts.h"
+#include "messenger/mail/TransferNotice.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
 using platform::ui::PromptIcon;
-using platform::ui::Prompts;
 
 FileSender::FileSender(MessengerContext& context, QObject* parent)
     : QObject(parent), m_context(context) {
@@ -60,10 +59,14 @@ QString FileSender::refusal(const QStringList& paths) {
     return {};
 }
 
-void FileSender::SendList(const QString& files, const QString& host) {
+void FileSender::SendList(const QStringList& files, const QString& host) {
     m_display.visible = true;
     m_blockSize = P::blockSize(m_context.settings());
-    m_files = files.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    m_files.clear();
+    for (const QString& file : files) {
+        if (!file.isEmpty())
+            m_files << file;
+    }
     m_fileIndex = 0;
     m_host = host.trimmed();
     m_display.filesMax = int(m_files.size());
@@ -410,7 +413,7 @@ void FileSender::unload() {
 }
 
 void FileSender::report(const QString& text, const QString& title, PromptIcon icon) {
-    QTimer::singleShot(0, this, [text, title, icon] { Prompts::message(text, title, icon); });
+    QTimer::singleShot(0, this, [text, title, icon] { TransferNotice::box(text, title, icon); });
 }
 
 } // namespace telvora

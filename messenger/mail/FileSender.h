@@ -48,8 +48,9 @@ public:
     explicit FileSender(MessengerContext& context, QObject* parent = nullptr);
     ~FileSender() override;
 
-    // Starts an attempt: `files` are full paths joined by "|", `host` a host name or address.
-    void SendList(const QString& files, const QString& host);
+    // Starts an attempt: `files` are full paths (any character a name may hold, "|" too), `host`
+    // a host name or address.
+    void SendList(const QStringList& files, const QString& host);
     void Command1_Click(); // Abort
     void Command2_Click(); // Retry
     // The window goes (Form_QueryUnload): the file and the connection close.

@@ -240,7 +240,7 @@ void frmSendFile::Command4_Click() {
         return;
     }
     if (startTransfer)
-        startTransfer(m_files.join(QLatin1Char('|')), target);
+        startTransfer(m_files, target);
     unload();
 }
 

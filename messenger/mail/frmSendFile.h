@@ -34,8 +34,9 @@ public:
     // The awaited peer's address arrived.
     void ResolveIP(const QString& ip);
 
-    // Starts the transfer in a new sending window (the composition root's).
-    std::function<void(const QString& files, const QString& host)> startTransfer;
+    // Starts the transfer in a new sending window (the composition root's). The paths go as they
+    // are: a name may hold any character, the "|" that the file list text is joined by too.
+    std::function<void(const QStringList& files, const QString& host)> startTransfer;
     // The file the member picks; empty when cancelled. By default the open-file prompt.
     std::function<QString()> chooseFile;
 

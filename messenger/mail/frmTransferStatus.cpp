@@ -56,7 +56,7 @@ frmTransferStatus::~frmTransferStatus() {
     m_sender.unload();
 }
 
-void frmTransferStatus::SendList(const QString& files, const QString& host) {
+void frmTransferStatus::SendList(const QStringList& files, const QString& host) {
     show();
     m_sender.SendList(files, host);
     refresh();

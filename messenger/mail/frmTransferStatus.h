@@ -21,8 +21,8 @@ public:
     explicit frmTransferStatus(MessengerContext& context, QWidget* parent = nullptr);
     ~frmTransferStatus() override;
 
-    // Shows the window and starts the transfer of `files` (full paths joined by "|") to `host`.
-    void SendList(const QString& files, const QString& host);
+    // Shows the window and starts the transfer of `files` (full paths) to `host`.
+    void SendList(const QStringList& files, const QString& host);
 
     FileSender& sender() { return m_sender; }
     QPushButton* Command1() const { return m_command1; } // Abort

@@ -15,7 +15,7 @@ frmSendFile& sendDialog(MessengerContext& context) {
         return *dialog;
     auto* dialog = new frmSendFile(context);
     context.sendFileSlot() = dialog;
-    dialog->startTransfer = [&context](const QString& files, const QString& host) {
+    dialog->startTransfer = [&context](const QStringList& files, const QString& host) {
         // One sending window at a time: an earlier one (ended, or showing its outcome) goes.
         if (QWidget* earlier = context.transferStatusSlot()) {
             context.transferStatusSlot() = nullptr;

@@ -2,7 +2,7 @@
 // (each binds its receiver and its connections there), a real ngircd and the stand-in service
 // bot for the address look-up. The sender learns the receiver's address through "WIP"/"GIP",
 // the receiver's member accepts, and the files arrive with the same SHA-256, at 512 and at 8,192
-// bytes a block; a declined offer is sent whole on Retry.
+// bytes a block; a declined offer is sent whole on Retry, also on a Retry pressed at once.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -156,6 +156,22 @@ TEST_F(FileTransfer, ADeclinedOfferIsSentWholeOnRetry) {
     got.sort();
     EXPECT_EQ(got, QStringList({QString("one.txt 5 ") + sums["one.txt"],
                                 QString("two.txt 6 ") + sums["two.txt"]}));
+}
+
+TEST_F(FileTransfer, ARetryPressedAtOnceAfterADeclineIsShownAndSentWhole) {
+    const QStringList paths = {write("three.txt", "third")};
+    ASSERT_TRUE(alice.command("sendfile bob " + paths.join('|')));
+    ASSERT_TRUE(bob.command("await-offer"));
+    ASSERT_TRUE(bob.command("decline"));
+    ASSERT_TRUE(alice.command("await-cancelled"));
+    // Bob still holds the declined connection; he would close it 1 s after the decline.
+    ASSERT_TRUE(alice.command("retry"));
+    ASSERT_TRUE(bob.command("await-offer")) << alice.output().join("\n").toStdString();
+    // Well past that second the new offer is still there to accept.
+    waitUntil([] { return false; }, 2000);
+    ASSERT_TRUE(bob.command("accept"));
+    ASSERT_TRUE(alice.command("await-sent")) << alice.output().join("\n").toStdString();
+    EXPECT_EQ(received(), QStringList{QString("three.txt 5 ") + sums["three.txt"]});
 }
 
 } // namespace

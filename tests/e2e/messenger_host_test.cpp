@@ -82,6 +82,9 @@ protected:
             ASSERT_TRUE(list.save(settings.settings()));
             settings.settings().WriteSetting("Settings", "Nickname", "alice");
             settings.settings().WriteSetting("Settings", "RealName", "Work.Lindevar");
+            // The file receiver on a free loopback port: the transfer's own may be taken here.
+            settings.settings().WriteSetting("Settings", "FileTransferPort", "0");
+            settings.settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
         }
 
         ASSERT_TRUE(member.login(server->host(), server->port()));

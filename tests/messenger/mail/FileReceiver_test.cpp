@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "messenger/core/MessengerContext.h"
+#include "messenger/mail/FileSender.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/TransferPeer.h"
@@ -72,6 +75,7 @@ protected:
     testsupport::TestHome home;
     testsupport::PromptRecorder prompts;
     telvora::MessengerContext ctx;
+    std::unique_ptr<telvora::MessengerContext> otherContext; // a receiver's other folder
     std::unique_ptr<FileReceiver> receiver;
 };
 
@@ -281,12 +285,15 @@ TEST_F(Receiver, TimersEndSilentPeersAndTheMembersAbort) {
         EXPECT_TRUE(listeningAgain());
     }
     {
-        // An offer left unanswered: the watchdog ends it, the window hides.
+        // An offer left unanswered: the watchdog ends it, the window hides. The member never
+        // said yes to it, so its end is noted, not put up as a box.
         auto peer = offer(1);
         EXPECT_TRUE(peer->waitForClose());
         EXPECT_TRUE(listeningAgain());
-        EXPECT_TRUE(waitUntil([&] { return prompts.sawText("did not respond"); }));
+        EXPECT_TRUE(receiver->display().action.contains("did not respond"));
         EXPECT_FALSE(receiver->display().visible);
+        waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(prompts.asked().empty());
     }
     {
         // The member aborts mid-file: X goes, and soon after the partial file and the
@@ -300,6 +307,202 @@ TEST_F(Receiver, TimersEndSilentPeersAndTheMembersAbort) {
         EXPECT_TRUE(listeningAgain());
         EXPECT_TRUE(received().isEmpty());
     }
+}
+
+TEST_F(Receiver, AnOfferRightAfterADeclineStaysAndArrivesWhole) {
+    load(0.05); // the close 5 s after the member's abort is due after 250 ms
+    // The member declines; the sender closes at once (as its Retry does) and offers again.
+    auto declined = offer(1);
+    receiver->Command1_Click();
+    ASSERT_TRUE(declined->waitFor('X'));
+    declined->close();
+    ASSERT_TRUE(listeningAgain());
+    auto peer = offer(1);
+    // Long after the declined connection's close was due, the new offer is still there.
+    EXPECT_FALSE(waitUntil([&] { return receiver->state() != State::Offered; }, 1000));
+    receiver->Command2_Click();
+    ASSERT_TRUE(peer->waitFor('W'));
+    peer->sendFrame('S', "5000 second.bin");
+    ASSERT_TRUE(peer->serveFile(pattern(5000), 1024));
+    EXPECT_TRUE(peer->waitFor('A'));
+    EXPECT_EQ(content("second.bin"), pattern(5000));
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(Receiver, ARetryAtOnceAfterADeclineReachesTheReceiver) {
+    load(0.05);
+    ctx.globals().MyNick = "node7";
+    ctx.settings().WriteSetting("Settings", "FileTransferPort",
+                                QString::number(receiver->serverPort()));
+    const QString path = home.writeFile("retry.bin", pattern(5000));
+    telvora::FileSender sender(ctx);
+    QSignalSpy sent(&sender, &telvora::FileSender::closeRequested);
+    sender.SendList({path}, "127.0.0.1");
+    ASSERT_TRUE(waitUntil([&] { return receiver->state() == State::Offered; }));
+    receiver->Command1_Click(); // declined
+    ASSERT_TRUE(waitUntil([&] { return sender.display().retryEnabled; }));
+    sender.Command2_Click();
+    ASSERT_TRUE(waitUntil([&] { return receiver->state() == State::Offered; }));
+    EXPECT_FALSE(waitUntil([&] { return receiver->state() != State::Offered; }, 1000));
+    receiver->Command2_Click();
+    EXPECT_TRUE(waitUntil([&] { return sent.count() == 1; }));
+    EXPECT_EQ(content("retry.bin"), pattern(5000));
+    // The decline's box, nothing else.
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_TRUE(prompts.sawText("canceled by remote user"));
+}
+
+TEST_F(Receiver, ConnectionsNeverAcceptedRaiseNoBoxAndBoxesComeOneAtATime) {
+    load();
+    struct Case {
+        const char* what;
+        QByteArray script;
+        char answer; // what the receiver says before the peer closes (0: nothing)
+        const char* noted;
+    } cases[] = {
+        {"an X before any offer", "X" + T, 'O', "canceled by remote user"},
+        {"an offer, then X", "Cnode7 1" + T + "X" + T, 'O', "canceled by remote user"},
+        {"a malformed offer", "Cnode7" + T, 'X', "offer is malformed"},
+        {"an offer, then the connection closes", "Cnode7 1" + T, 0, "Disconnected"},
+    };
+    for (int i = 0; i < 20; ++i) {
+        const Case& c = cases[i % std::size(cases)];
+        TransferPeer peer;
+        ASSERT_TRUE(peer.connectTo("127.0.0.1", receiver->serverPort())) << c.what;
+        peer.send(c.script);
+        if (c.answer)
+            EXPECT_TRUE(peer.waitFor(c.answer)) << c.what;
+        else
+            EXPECT_TRUE(waitUntil([&] { return receiver->state() == State::Offered; })) << c.what;
+        peer.close();
+        EXPECT_TRUE(listeningAgain()) << c.what;
+        EXPECT_TRUE(waitUntil([&] { return receiver->display().action.contains(c.noted); }))
+            << c.what << ": " << receiver->display().action.toStdString();
+        EXPECT_FALSE(receiver->display().visible) << c.what;
+    }
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(prompts.asked().empty()) << prompts.asked().front().text.toStdString();
+
+    // Accepted transfers do get their box; one that ends while another's box is open does not
+    // put a second one on top.
+    const platform::ui::PromptHandler recorder = platform::ui::Prompts::currentHandler();
+    int open = 0;
+    int most = 0;
+    QStringList shown;
+    std::unique_ptr<TransferPeer> second;
+    platform::ui::Prompts::setHandler([&](const platform::ui::PromptRequest& request) {
+        most = std::max(most, ++open);
+        shown << request.text;
+        if (!second) {
+            second = accepted(1);
+            second->close();
+            waitUntil([] { return false; }, 100);
+        }
+        --open;
+        return platform::ui::PromptReply{};
+    });
+    auto first = accepted(1);
+    first->close();
+    EXPECT_TRUE(waitUntil([&] { return second && open == 0; }));
+    EXPECT_TRUE(listeningAgain());
+    waitUntil([] { return false; }, 50);
+    platform::ui::Prompts::setHandler(recorder);
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(shown, QStringList{"Disconnected from remote machine!"});
+}
+
+TEST_F(Receiver, LongNamesAreCutToWhatTheFileSystemTakesKeepingTheExtension) {
+    load();
+    struct Case {
+        const char* what;
+        QString stem;
+        QString extension;
+    } cases[] = {
+        {"100 CJK characters (300 bytes)",
+         QString::fromUtf8("天線測量報告書").repeated(15).left(100), ".txt"},
+        {"characters of four bytes: none is split", QString::fromUtf8("𝄞").repeated(80), ".mid"},
+        {"300 ASCII letters", QString(300, 'a'), ".tar"},
+    };
+    auto peer = accepted(2 * int(std::size(cases)));
+    for (const Case& c : cases) {
+        const QString announced = c.stem + c.extension;
+        // Twice: the second takes a numbered name, which must fit too.
+        for (int n = 1; n <= 2; ++n) {
+            peer->sendFrame('S', "4 " + announced.toUtf8());
+            ASSERT_TRUE(peer->serveFile("data", 1024)) << c.what;
+            const QString stored = receiver->storedNames().value(n - 1 + 2 * int(&c - cases));
+            EXPECT_LE(QFile::encodeName(stored).size(), 255) << c.what;
+            EXPECT_TRUE(stored.isValidUtf16()) << c.what;
+            EXPECT_TRUE(stored.endsWith(c.extension)) << c.what;
+            QString kept = stored.chopped(c.extension.size());
+            if (n == 2) {
+                EXPECT_TRUE(kept.endsWith(" (2)")) << c.what;
+                kept.chop(4);
+            }
+            EXPECT_TRUE(c.stem.startsWith(kept)) << c.what;
+            EXPECT_GT(kept.size(), 40) << c.what;
+            EXPECT_EQ(content(stored), "data") << c.what;
+        }
+    }
+    EXPECT_TRUE(peer->waitFor('A'));
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(Receiver, AFileThatCannotTakeItsNameStaysOnDiskAndTheSearchStopsAtOnce) {
+    // A messenger folder so deep that a long name passes the system's path limit (4,096 bytes)
+    // while the partial file's short one does not.
+    QString deep = home.root() + "/deep";
+    while (deep.size() < 3880)
+        deep += '/' + QString(150, 'd');
+    otherContext = std::make_unique<telvora::MessengerContext>(deep);
+    telvora::MessengerContext& deepContext = *otherContext;
+    ASSERT_TRUE(deepContext.ensureFolders());
+    receiver = std::make_unique<FileReceiver>(deepContext);
+    receiver->Form_Load();
+    ASSERT_TRUE(receiver->isListening());
+    auto peer = accepted(1);
+    const QString name = QString::fromUtf8("天線測量報告書").repeated(15) + ".txt";
+    peer->sendFrame('S', "4 " + name.toUtf8());
+    ASSERT_TRUE(peer->serveFile("data", 1024));
+    EXPECT_TRUE(peer->waitFor('X'));
+    EXPECT_TRUE(waitUntil([&] { return prompts.sawText("Cannot store the received file"); }));
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    // The box says where the file is; it is there, whole.
+    const QStringList kept =
+        QDir(deepContext.path("Received")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(prompts.sawText(kept.front()));
+    QFile f(deepContext.path("Received/" + kept.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "data");
+}
+
+TEST_F(Receiver, APortInUseIsToldOnceAndTakenWhenItIsFree) {
+    QTcpServer other; // another program holds the port
+    ASSERT_TRUE(other.listen(QHostAddress("127.0.0.1"), 0));
+    const QString port = QString::number(other.serverPort());
+    ctx.settings().WriteSetting("Settings", "FileTransferPort", port);
+    ctx.setTimerScale(0.005); // the listening check every 10 s comes every 50 ms
+    receiver = std::make_unique<FileReceiver>(ctx);
+    receiver->Form_Load();
+    EXPECT_FALSE(receiver->isListening());
+    ASSERT_TRUE(waitUntil([&] { return !prompts.asked().empty(); }));
+    EXPECT_TRUE(prompts.sawText("127.0.0.1")) << prompts.asked().front().text.toStdString();
+    EXPECT_TRUE(prompts.sawText(port));
+    // Several checks later the port is still taken: no second box.
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(prompts.asked().size(), 1u);
+    EXPECT_FALSE(receiver->isListening());
+    other.close();
+    ASSERT_TRUE(waitUntil([&] { return receiver->isListening(); }));
+    EXPECT_EQ(QString::number(receiver->serverPort()), port);
+    auto peer = accepted(1);
+    peer->sendFrame('S', "2 ok.txt");
+    ASSERT_TRUE(peer->serveFile("ok", 1024));
+    EXPECT_TRUE(peer->waitFor('A'));
+    EXPECT_EQ(content("ok.txt"), "ok");
+    EXPECT_EQ(prompts.asked().size(), 1u);
 }
 
 } // namespace

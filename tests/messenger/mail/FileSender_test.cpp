@@ -95,7 +95,7 @@ TEST_F(Sender, TheFilesGoInTheBlocksAskedForAndTheWindowClosesOnA) {
     const QStringList paths = {file("empty", contents[0]), file("one k.bin", contents[1]),
                                file("marks", contents[2])};
     QSignalSpy closing(sender.get(), &FileSender::closeRequested);
-    sender->SendList(paths.join('|'), "127.0.0.1");
+    sender->SendList(paths, "127.0.0.1");
     EXPECT_TRUE(ctx.globals().TransferInProgress);
     ASSERT_TRUE(offered(peer, "node7[Away] 3"));
     EXPECT_EQ(sender->display().action, "Connected. Waitting user accept...");
@@ -118,7 +118,7 @@ TEST_F(Sender, TheFilesGoInTheBlocksAskedForAndTheWindowClosesOnA) {
 TEST_F(Sender, EachBlockTakesTheBlockSizeSetThen) {
     make();
     ctx.settings().WriteSetting("Settings", "PackageSplit", "512");
-    sender->SendList(file("big", QByteArray(5000, 'b')), "127.0.0.1");
+    sender->SendList({file("big", QByteArray(5000, 'b'))}, "127.0.0.1");
     ASSERT_TRUE(offered(peer, "node7[Away] 1"));
     peer.sendFrame('W');
     ASSERT_EQ(peer.take().letter, 'S');
@@ -139,7 +139,7 @@ TEST_F(Sender, EachBlockTakesTheBlockSizeSetThen) {
 TEST_F(Sender, ADeclinedOfferIsRetriedWholeOnRetry) {
     make();
     const QStringList paths = {file("a", "1"), file("b", "22")};
-    sender->SendList(paths.join('|'), "127.0.0.1");
+    sender->SendList(paths, "127.0.0.1");
     ASSERT_TRUE(offered(peer, "node7[Away] 2"));
     peer.sendFrame('X');
     EXPECT_TRUE(
@@ -169,7 +169,7 @@ TEST_F(Sender, ARefusedConnectionOffersRetry) {
     ASSERT_TRUE(closed.listen(QHostAddress("127.0.0.1"), 0));
     usePort(closed.serverPort());
     closed.close(); // nobody listens there now
-    sender->SendList(file("a", "1"), "127.0.0.1");
+    sender->SendList({file("a", "1")}, "127.0.0.1");
     EXPECT_TRUE(waitUntil([&] { return prompts.sawText("Error transfering file!"); }));
     EXPECT_TRUE(sender->display().retryEnabled);
     EXPECT_FALSE(ctx.globals().TransferInProgress);
@@ -181,7 +181,7 @@ TEST_F(Sender, ARefusedConnectionOffersRetry) {
 TEST_F(Sender, TheMembersAbortSendsXAndTheWindowGoesSoonAfter) {
     make(0.01); // the close 5 s after Abort takes 50 ms
     QSignalSpy closing(sender.get(), &FileSender::closeRequested);
-    sender->SendList(file("big", QByteArray(5000, 'b')), "127.0.0.1");
+    sender->SendList({file("big", QByteArray(5000, 'b'))}, "127.0.0.1");
     ASSERT_TRUE(offered(peer, "node7[Away] 1"));
     peer.sendFrame('W');
     ASSERT_EQ(peer.take().letter, 'S');
@@ -196,7 +196,7 @@ TEST_F(Sender, TheMembersAbortSendsXAndTheWindowGoesSoonAfter) {
 
 TEST_F(Sender, UnloadingDuringATransferEndsIt) {
     make();
-    sender->SendList(file("a", "1"), "127.0.0.1");
+    sender->SendList({file("a", "1")}, "127.0.0.1");
     ASSERT_TRUE(offered(peer, "node7[Away] 1"));
     sender->unload();
     EXPECT_FALSE(ctx.globals().TransferInProgress);
@@ -208,7 +208,7 @@ TEST_F(Sender, AFileBeyondTheProtocolsLimitIsRefusedBeforeAnyOffer) {
     const QString huge = file("huge", {});
     QFile f(huge);
     ASSERT_TRUE(f.resize(qint64(2147483647))); // sparse: nothing is written
-    sender->SendList(file("small", "1") + "|" + huge, "127.0.0.1");
+    sender->SendList({file("small", "1"), huge}, "127.0.0.1");
     EXPECT_TRUE(waitUntil([&] { return prompts.sawText("too big to send"); }));
     EXPECT_FALSE(peer.waitForConnection(200));
     EXPECT_FALSE(ctx.globals().TransferInProgress);

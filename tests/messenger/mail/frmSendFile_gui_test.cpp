@@ -33,8 +33,8 @@ protected:
     QPointer<frmSendFile> open(double timerScale = 1.0) {
         ctx.setTimerScale(timerScale);
         QPointer<frmSendFile> d = new frmSendFile(ctx);
-        d->startTransfer = [this](const QString& files, const QString& host) {
-            started << host + " <- " + files;
+        d->startTransfer = [this](const QStringList& files, const QString& host) {
+            started << host + " <- " + files.join(", ");
         };
         return d;
     }
@@ -163,7 +163,7 @@ TEST_F(SendDialog, TheSendingWindowClosesItselfOnceEverythingArrived) {
     ctx.settings().WriteSetting("Settings", "FileTransferPort", QString::number(peer.port()));
     const QString path = home.writeFile("note.txt", "hello");
     QPointer<telvora::frmTransferStatus> status = new telvora::frmTransferStatus(ctx);
-    status->SendList(path, "127.0.0.1");
+    status->SendList({path}, "127.0.0.1");
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->windowTitle(), "File Transfering");
     ASSERT_TRUE(peer.waitForConnection());
@@ -199,7 +199,7 @@ TEST_F(SendDialog, Screenshot) {
     ctx.settings().WriteSetting("Settings", "FileTransferPort", QString::number(peer.port()));
     const QString path = home.writeFile("antenna survey.pdf", QByteArray(4000, 'p'));
     auto* status = new telvora::frmTransferStatus(ctx);
-    status->SendList(path + "|" + path, "127.0.0.1");
+    status->SendList({path, path}, "127.0.0.1");
     ASSERT_TRUE(peer.waitForConnection());
     ASSERT_TRUE(peer.waitFor('C'));
     peer.sendFrame('W');

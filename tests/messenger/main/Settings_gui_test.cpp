@@ -55,6 +55,10 @@ class SettingsPage : public ::testing::Test {
 protected:
     SettingsPage() {
         context->ensureFolders();
+        // A messenger started here puts its file receiver on a free loopback port: the
+        // transfer's own may be taken on a test machine.
+        write("Settings", "FileTransferPort", "0");
+        write("Settings", "FileTransferAddress", "127.0.0.1");
         writeFile("System/perflix.lst", StatesBody);
         writeFile("System/plugin.lst", AddonsBody);
     }

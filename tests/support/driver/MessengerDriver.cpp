@@ -82,13 +82,14 @@ void MessengerDriver::start() {
     list.save(m_context->settings());
     m_context->settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
                                        m_options.nick);
-    if (!m_options.transferPort.isEmpty())
-        m_context->settings().WriteSetting(QStringLiteral("Settings"),
-                                           FileTransferProtocol::portKey(), m_options.transferPort);
-    if (!m_options.bindAddress.isEmpty())
-        m_context->settings().WriteSetting(QStringLiteral("Settings"),
-                                           FileTransferProtocol::bindAddressKey(),
-                                           m_options.bindAddress);
+    // Without a port of its own the receiver takes a free one on loopback: several messengers
+    // run on one test machine, and the transfer's own port may be taken there.
+    m_context->settings().WriteSetting(QStringLiteral("Settings"), FileTransferProtocol::portKey(),
+                                       m_options.transferPort.isEmpty() ? QStringLiteral("0")
+                                                                        : m_options.transferPort);
+    m_context->settings().WriteSetting(
+        QStringLiteral("Settings"), FileTransferProtocol::bindAddressKey(),
+        m_options.bindAddress.isEmpty() ? QStringLiteral("127.0.0.1") : m_options.bindAddress);
 
     // The host's part: a hub of its own, the entry object with a new hub and its index, then
     // the menu request that starts the messenger.
@@ -542,7 +543,11 @@ void MessengerDriver::transferCommand(const QString& verb) {
     }
     if (verb == QLatin1String("await-cancelled")) {
         return waitFor(
-            [status] { return status() && status()->sender().display().action == "Canceled"; },
+            // As the member sees it: the window shows it and offers Retry.
+            [status] {
+                return status() && status()->sender().display().action == "Canceled" &&
+                       status()->Command2()->isEnabled();
+            },
             [this, verb](bool seen) {
                 done(verb, seen ? QString() : QStringLiteral("not cancelled"));
             });

@@ -77,7 +77,8 @@ public:
         int waitMs = 20000;
         // The peer address lookup service's port (0: the messenger's default).
         quint16 lookupPort = 0;
-        // The file receiver's port and the local address transfers bind to (empty: defaults).
+        // The file receiver's port and the local address transfers bind to (empty: a free port
+        // on 127.0.0.1).
         QString transferPort;
         QString bindAddress;
     };
