@@ -21,9 +21,15 @@ QStringList PortList::parse(const QString& text) {
 
 QString PortList::serialize(const QStringList& entries) {
     QString text;
-    for (QString entry : entries) {
-        entry.replace(QLatin1Char('\t'), QStringLiteral(" = "));
-        text += entry + QStringLiteral("\r\n");
+    for (const QString& entry : entries) {
+        QString line = entry;
+        line.replace(QLatin1Char('\t'), QStringLiteral(" = "));
+        // A Tab beside an "=" of the text would run into its neighbours ("80 =\t= x" written
+        // "80 = = = x" reads back as "80\t=\tx"): such an entry keeps its Tabs, which read back
+        // as they are.
+        if (parse(line) != QStringList{entry})
+            line = entry;
+        text += line + QStringLiteral("\r\n");
     }
     return text;
 }

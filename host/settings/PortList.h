@@ -13,7 +13,8 @@ public:
 
     // Entries of the file's text: lines trimmed, empty and ";" lines skipped, every " = " a Tab.
     static QStringList parse(const QString& text);
-    // The file's text for the entries: each Tab back to " = ", lines ended by CR LF.
+    // The file's text for the entries: each Tab back to " = ", lines ended by CR LF; an entry
+    // that would not read back so (a Tab beside an "=") keeps its Tabs.
     static QString serialize(const QStringList& entries);
 
     // Missing or unreadable file: no entries.

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "messenger/core/PeerAddressWait.h"
+#include "messenger/core/SlicedWork.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/core/modWinManager.h"
@@ -24,7 +25,8 @@ MessengerContext::MessengerContext(const QString& folder)
       m_chanWinManager(std::make_unique<modChanWinManager>(m_errorTrap, &m_settings)),
       m_mailManager(std::make_unique<modMailManager>()),
       m_announceManager(std::make_unique<modAnnounceManager>()),
-      m_peerAddressWait(std::make_unique<PeerAddressWait>()) {}
+      m_peerAddressWait(std::make_unique<PeerAddressWait>()),
+      m_slicedWork(std::make_unique<SlicedWork>()) {}
 
 MessengerContext::~MessengerContext() {
     // The windows use the context: they go first.

@@ -23,6 +23,7 @@
 namespace telvora {
 
 class PeerAddressWait;
+class SlicedWork;
 class modAnnounceManager;
 class modChanWinManager;
 class modMailManager;
@@ -100,6 +101,9 @@ public:
     // given: window kinds that use the context close their windows there.
     void onUnload(const QString& key, std::function<void()> unload);
 
+    // Big work done in slices between turns of the event loop (see SlicedWork).
+    SlicedWork& slicedWork() { return *m_slicedWork; }
+
     // Test hook: the timers of windows made from now on run at this multiple of their length.
     void setTimerScale(double scale) { m_timerScale = scale; }
     double timerScale() const { return m_timerScale; }
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<modMailManager> m_mailManager;
     std::unique_ptr<modAnnounceManager> m_announceManager;
     std::unique_ptr<PeerAddressWait> m_peerAddressWait;
+    std::unique_ptr<SlicedWork> m_slicedWork;
     QPointer<QWidget> m_mainWindow;
     QList<QPointer<QWidget>> m_unloaded;
     QPointer<QWidget> m_windowBar;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <deque>
+#include <set>
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace telvora {
 
@@ -20,6 +24,15 @@ public:
     // Cuts the first whole line off the buffer; a null string when there is none.
     QString takeLine();
     void clear();
+    // PINGs that should be answered now, ahead of their turn, decoded, in order: those among
+    // the lines that arrived since the last call with at least `backlog` whole lines waiting
+    // before them. The others are remembered; waitingPings() hands them out later. Every line
+    // stays in the buffer for its turn; takenLineWasAnswered() then tells whether its PONG is
+    // out already.
+    QStringList pingsToAnswer(qsizetype backlog);
+    // Every PING still waiting for its turn that was not handed out yet.
+    QStringList waitingPings();
+    bool takenLineWasAnswered() const { return m_takenAnswered; }
 
     bool isEmpty() const { return size() == 0; }
     // Bytes held that are not yet taken.
@@ -33,6 +46,20 @@ private:
     qsizetype m_pos = 0;
     // Bytes of the current over-long line still to be thrown away up to its CR.
     bool m_discarding = false;
+    // Whole lines before this were looked at for PINGs.
+    qsizetype m_scanned = 0;
+    // Whole lines looked at and not taken yet.
+    qsizetype m_waiting = 0;
+    // Where m_bytes starts in the whole stream: PINGs are remembered by their place in it.
+    qint64 m_base = 0;
+    struct Ping {
+        qint64 at;
+        QString text;
+    };
+    // PINGs looked at and not handed out, in order; and the places of those handed out.
+    std::deque<Ping> m_unanswered;
+    std::set<qint64> m_answered;
+    bool m_takenAnswered = false;
 };
 
 } // namespace telvora

@@ -4,6 +4,7 @@
 #include "messenger/irc/IRCLine.h"
 #include "messenger/irc/IRCTextSplit.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 #include "messenger/irc/ModeMask.h"
 #include "messenger/core/TextCodec.h"
 
@@ -119,6 +120,7 @@ IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     connect(m_tmrLogin, &QTimer::timeout, this, &IRCServ::tmrLogin_Timer);
     connect(m_tmrNickChangeEnforce, &QTimer::timeout, this, &IRCServ::tmrNickChangeEnforce_Timer);
     connect(m_tmrRetry, &QTimer::timeout, this, &IRCServ::tmrRetry_Timer);
+    connect(&m_context.slicedWork(), &SlicedWork::drained, this, &IRCServ::armDataPop);
 
     connect(m_socket, &QTcpSocket::connected, this, &IRCServ::Winsock1_Connect);
     connect(m_socket, &QTcpSocket::readyRead, this, &IRCServ::Winsock1_DataArrival);
@@ -403,6 +405,7 @@ void IRCServ::Winsock1_Connect() {
         // nothing now.
         m_inBuffer.clear();
         m_replyBuffer.clear();
+        replyBufferChanged();
         m_replyTarget.clear();
         m_relayPrefix.reset();
         emit SocketConnect();
@@ -415,7 +418,23 @@ void IRCServ::Winsock1_Connect() {
 
 void IRCServ::Winsock1_DataArrival() {
     m_inBuffer.append(m_socket->readAll());
+    answerPings();
     armDataPop();
+}
+
+void IRCServ::answerPings() {
+    // Lines are handled one a tick in order, so a PING behind a flood (50,000 channels of a
+    // LIST) would wait a minute for its turn and the server would give up on us. A PING with
+    // half a second of lines before it, or one waiting while earlier lines' work runs in
+    // slices, is answered as it arrives; the line still raises its event at its turn.
+    const bool held = m_context.slicedWork().busy();
+    QStringList pings = m_inBuffer.pingsToAnswer(held ? 0 : EarlyPongBacklog);
+    if (held)
+        pings += m_inBuffer.waitingPings();
+    for (const QString& line : std::as_const(pings)) {
+        trapped("HandleData",
+                [&] { SendIRC(QStringLiteral("PONG :") + IRCLine::parse(line).Tailing, true); });
+    }
 }
 
 QTimer* IRCServ::dataPopTimer(int level) {
@@ -493,11 +512,18 @@ void IRCServ::tmrDataPop_Timer(int level) {
     QTimer* t = m_tmrDataPop[size_t(level)];
     // Only the innermost level parses; a deeper level's tick that was due when its box closed
     // has nothing left to do.
+    // While work left by an earlier line runs in slices, the next line waits for it.
     if (level != m_dataPopDepth || !m_parsing || !m_inBuffer.hasLine()) {
         t->stop();
         return;
     }
+    if (m_context.slicedWork().busy()) {
+        t->stop();
+        answerPings();
+        return;
+    }
     const QString line = m_inBuffer.takeLine();
+    const bool answered = m_inBuffer.takenLineWasAnswered();
     t->stop();
     // Should a handler of this line open a modal box, the lines after it are paced by the next
     // level's timer meanwhile.
@@ -505,7 +531,7 @@ void IRCServ::tmrDataPop_Timer(int level) {
     armDataPop();
     QPointer<IRCServ> self(this);
     // A failing handler of one of the line's events is reported, and the next tick goes on.
-    trapped("HandleData", [&] { HandleData(line); });
+    trapped("HandleData", [&] { HandleData(line, answered); });
     if (!self)
         return;
     --m_dataPopDepth;
@@ -514,7 +540,7 @@ void IRCServ::tmrDataPop_Timer(int level) {
     armDataPop();
 }
 
-void IRCServ::HandleData(const QString& text) {
+void IRCServ::HandleData(const QString& text, bool pongSent) {
     const IRCLine line = IRCLine::parse(text);
     m_relayPrefix.observe(line, m_nickname);
     if (line.Numeric) {
@@ -522,6 +548,8 @@ void IRCServ::HandleData(const QString& text) {
         handleNumeric(line);
     } else {
         emit ServerStrRespond(line.Command, line.Parameters, line.Tailing);
+        // Set after the event: a handler's nested loop may have handled other lines meanwhile.
+        m_pongSent = pongSent;
         handleCommand(line);
     }
 }
@@ -534,6 +562,33 @@ QStringList IRCServ::splitReply(const QString& buffer, const QString& separator)
 
 void IRCServ::replacePlaceholder(const QString& placeholder, const QString& value) {
     m_replyBuffer.replace(placeholder, recordField(value, QChar(1)));
+    replyBufferChanged();
+}
+
+void IRCServ::appendNames(const QString& names) {
+    const qsizetype from = m_replySettled;
+    m_replyBuffer += QLatin1Char(' ') + names;
+    // The settled start has no double blank and does not end in a blank, so a pass over the
+    // whole buffer changes only what follows it.
+    QString rest = m_replyBuffer.mid(from);
+    rest.replace(QStringLiteral("  "), QStringLiteral(" "));
+    m_replyBuffer.truncate(from);
+    m_replyBuffer += rest;
+    // Trimmed: the settled start begins and ends with no white space, so only the end can go,
+    // or the start when nothing was settled yet.
+    qsizetype end = m_replyBuffer.size();
+    while (end > from && m_replyBuffer.at(end - 1).isSpace())
+        --end;
+    m_replyBuffer.truncate(end);
+    if (from == 0)
+        m_replyBuffer = m_replyBuffer.trimmed();
+    // Settled now: up to the first double blank left (a run of three or more blanks loses only
+    // half its blanks a pass), short of the white space before it.
+    const qsizetype doubled = m_replyBuffer.indexOf(QStringLiteral("  "), from);
+    qsizetype settled = doubled < 0 ? m_replyBuffer.size() : doubled;
+    while (settled > from && m_replyBuffer.at(settled - 1).isSpace())
+        --settled;
+    m_replySettled = settled;
 }
 
 void IRCServ::handleNumeric(const IRCLine& l) {
@@ -570,6 +625,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
         for (const char* p : WhoisTemplate)
             parts << QLatin1String(p);
         m_replyBuffer = parts.join(QChar(1));
+        replyBufferChanged();
         replacePlaceholder(QStringLiteral("{NICK}"), l.param(2));
         replacePlaceholder(QStringLiteral("{HOST}"), l.param(3));
         replacePlaceholder(QStringLiteral("{REAL}"), l.Tailing);
@@ -585,6 +641,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     case 315: {
         const QStringList who = splitReply(m_replyBuffer, CrLf);
         m_replyBuffer.clear();
+        replyBufferChanged();
         emit WHORespond(who);
         break;
     }
@@ -607,6 +664,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
         const QStringList fields = splitReply(m_replyBuffer, QString(QChar(1)));
         const QString nick = m_replyTarget;
         m_replyBuffer.clear();
+        replyBufferChanged();
         m_replyTarget.clear();
         emit WhoisReply(fields, nick);
         break;
@@ -622,6 +680,7 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     case 323: {
         const QStringList channels = splitReply(m_replyBuffer, CrLf);
         m_replyBuffer.clear();
+        replyBufferChanged();
         emit ChannelListReply(channels);
         break;
     }
@@ -637,13 +696,13 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     }
     case 353:
         m_replyTarget = l.param(2);
-        m_replyBuffer += QLatin1Char(' ') + l.Tailing;
-        m_replyBuffer = m_replyBuffer.replace(QStringLiteral("  "), QStringLiteral(" ")).trimmed();
+        appendNames(l.Tailing);
         break;
     case 366: {
         const QStringList names = splitReply(m_replyBuffer, QStringLiteral(" "));
         const QString channel = m_replyTarget;
         m_replyBuffer.clear();
+        replyBufferChanged();
         m_replyTarget.clear();
         emit NamesReceived(channel, names);
         break;
@@ -736,7 +795,8 @@ void IRCServ::handleCommand(const IRCLine& l) {
             emit UserChangeNick(l.Nick, l.Tailing, l.User, l.Host);
         }
     } else if (cmd == QLatin1String("PING")) {
-        SendIRC(QStringLiteral("PONG :") + l.Tailing, true);
+        if (!m_pongSent)
+            SendIRC(QStringLiteral("PONG :") + l.Tailing, true);
     } else if (cmd == QLatin1String("PRIVMSG")) {
         QString command, args;
         const bool ctcp = IRCLine::splitCtcp(l.Tailing, command, args);

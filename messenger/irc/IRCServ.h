@@ -62,6 +62,10 @@ public:
                           const QString& ModeCommand);
     void ChangeChanMode(const QString& Channel, qint32 NewMode, const QString& ExtraData);
 
+    // Whole lines waiting before a PING that get it answered on arrival, ahead of its turn
+    // (at one line a 1 ms tick, half a second of them).
+    static constexpr int EarlyPongBacklog = 500;
+
     // Test hook: multiplies the intervals of the send, login, nick enforcement and retry
     // timers (the 1 ms parser tick stays as it is).
     void setTimerScale(double scale);
@@ -149,11 +153,18 @@ signals:
     void UserNotExist(const QString& Nickname);
 
 private:
-    void HandleData(const QString& line);
+    // `pongSent`: the line is a PING answered on its arrival.
+    void HandleData(const QString& line, bool pongSent = false);
     void handleNumeric(const IRCLine& l);
     void handleCommand(const IRCLine& l);
     void handleNickInUse();
     void handleMode(const IRCLine& l);
+
+    // Answers the PINGs among the lines that just arrived.
+    void answerPings();
+    // ReplyBuffer := ReplyBuffer, a blank and `names`, every double blank made one, trimmed.
+    void appendNames(const QString& names);
+    void replyBufferChanged() { m_replySettled = 0; }
 
     void tmrDataPop_Timer(int level);
     void armDataPop();
@@ -213,6 +224,12 @@ private:
     QString m_pendingNick;
     QString m_replyBuffer;
     QString m_replyTarget;
+    // The start of ReplyBuffer that a 353's pass over double blanks and its trim leave as it is:
+    // no double blank in it, no blank at its ends. A names list spread over hundreds of 353s
+    // is thus worked on only where it grew, not scanned whole at every line.
+    qsizetype m_replySettled = 0;
+    // The line being handled is a PING answered already.
+    bool m_pongSent = false;
     IRCRelayPrefix m_relayPrefix;
 
     // Whether the open socket's close and error notices are still ours to handle.

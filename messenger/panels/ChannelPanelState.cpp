@@ -1,5 +1,7 @@
 #include "messenger/panels/ChannelPanelState.h"
 
+#include <QHash>
+
 namespace telvora {
 
 namespace {
@@ -48,30 +50,54 @@ QString ChannelPanelState::joined(const QStringList& names) {
     return list;
 }
 
+QString ChannelPanelState::foldKey(const QString& name) {
+    // What a comparison without regard to case compares: each character case-folded.
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
+            key += QString::fromUcs4(&folded, 1);
+            ++i;
+        } else {
+            key += QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
+    return key;
+}
+
 QList<ChannelPanelState::Row> ChannelPanelState::rows(const QString& currentList,
                                                       const QStringList& records,
                                                       const QString& sysChannel) {
     QList<Row> result;
-    for (const QString& name : names(currentList))
+    // The rows drawn so far by name, so each record finds its rows without a walk over all.
+    QHash<QString, QList<qsizetype>> byName;
+    for (const QString& name : names(currentList)) {
+        byName[foldKey(name)] << result.size();
         result << Row{name, QString(), true};
+    }
+    const QString system = foldKey(sysChannel);
     for (const QString& record : records) {
         if (record.isEmpty())
             break;
         // The topic keeps any further separators.
-        const QString name = record.section(FieldSep, 0, 0);
-        const QString topic = record.section(FieldSep, 2);
-        if (name.compare(sysChannel, Qt::CaseInsensitive) == 0)
+        const qsizetype first = record.indexOf(FieldSep);
+        const QString name = first < 0 ? record : record.left(first);
+        const qsizetype second = first < 0 ? -1 : record.indexOf(FieldSep, first + 1);
+        const QString topic = second < 0 ? QString() : record.mid(second + 1);
+        const QString key = foldKey(name);
+        if (key == system)
             continue;
-        bool matched = false;
-        for (Row& row : result) {
-            if (row.name.compare(name, Qt::CaseInsensitive) == 0) {
-                row.name = name;
-                row.topic = topic;
-                matched = true;
-            }
+        QList<qsizetype>& matching = byName[key];
+        for (const qsizetype at : std::as_const(matching)) {
+            result[at].name = name;
+            result[at].topic = topic;
         }
-        if (!matched)
+        if (matching.isEmpty()) {
+            matching << result.size();
             result << Row{name, topic, false};
+        }
     }
     return result;
 }

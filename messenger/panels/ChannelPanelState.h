@@ -41,6 +41,9 @@ public:
     // system channel never gets a row.
     static QList<Row> rows(const QString& currentList, const QStringList& records,
                            const QString& sysChannel);
+    // A name as a comparison without regard to case sees it (each character case-folded): two
+    // names compare equal so exactly when their keys are equal.
+    static QString foldKey(const QString& name);
 
     // What changing the wanted channels from `currentList` to `newList` does.
     struct Plan {

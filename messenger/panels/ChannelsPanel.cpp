@@ -1,5 +1,7 @@
 #include "messenger/panels/ChannelsPanel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/panels/ChannelPanelState.h"
@@ -88,7 +91,9 @@ ChannelsPanel::ChannelsPanel(MessengerContext& context, IRCServ& irc, QWidget* p
             &ChannelsPanel::tmrDisplayKeyChans_Timer);
 }
 
-ChannelsPanel::~ChannelsPanel() = default;
+ChannelsPanel::~ChannelsPanel() {
+    m_context.slicedWork().cancel(this);
+}
 
 bool ChannelsPanel::isSystemChannel(const QString& channel) const {
     return channel.compare(m_context.globals().SysChannel, Qt::CaseInsensitive) == 0;
@@ -132,26 +137,63 @@ void ChannelsPanel::IRCServ1_ChannelListReply(const QStringList& Channels) {
 }
 
 void ChannelsPanel::draw() {
+    // A new drawing replaces one still going on.
+    m_context.slicedWork().cancel(this);
+    m_toDraw.clear();
+    m_drawn = 0;
+    m_drawing = true;
+    const bool ok = runSilently(QStringLiteral("IRCServ1_ChannelListReply"), [&] {
+        m_listView2->clear();
+        m_toDraw = ChannelPanelState::rows(CurrentList, LastList, m_context.globals().SysChannel);
+    });
+    m_drawing = false;
+    if (!ok)
+        return;
+    // A long list is drawn in slices between turns of the event loop.
+    if (!drawSlice())
+        m_context.slicedWork().post(this, [this] { return drawSlice(); });
+}
+
+bool ChannelsPanel::drawSlice() {
     // A failure ends the drawing silently; the rows drawn so far stay.
     m_drawing = true;
-    runSilently(QStringLiteral("IRCServ1_ChannelListReply"), [&] {
-        m_listView2->clear();
-        const QList<ChannelPanelState::Row> rows =
-            ChannelPanelState::rows(CurrentList, LastList, m_context.globals().SysChannel);
-        for (const ChannelPanelState::Row& row : rows) {
-            auto* item = new QTreeWidgetItem(m_listView2);
+    const bool ok = runSilently(QStringLiteral("IRCServ1_ChannelListReply"), [&] {
+        const qsizetype end = std::min<qsizetype>(m_toDraw.size(), m_drawn + RowsPerSlice);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(end - m_drawn);
+        for (; m_drawn < end; ++m_drawn) {
+            const ChannelPanelState::Row& row = m_toDraw.at(m_drawn);
+            auto* item = new QTreeWidgetItem;
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const int icon =
                 keyOf(row.name).isEmpty() ? PanelIcons::ChannelIcon : PanelIcons::KeyedChannelIcon;
-            item->setIcon(0, PanelIcons::icon(icon));
+            item->setIcon(0, rowIcon(icon));
             item->setData(0, Qt::UserRole, icon);
             item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
             item->setText(NameColumn, row.name);
             item->setText(TopicColumn, row.topic);
             item->setToolTip(TopicColumn, row.topic.toHtmlEscaped());
+            items << item;
         }
+        m_listView2->addTopLevelItems(items);
     });
     m_drawing = false;
+    const bool done = !ok || m_drawn >= m_toDraw.size();
+    if (done)
+        m_toDraw.clear();
+    return done;
+}
+
+void ChannelsPanel::finishDrawing() {
+    m_context.slicedWork().finish(this);
+}
+
+const QIcon& ChannelsPanel::rowIcon(int index) {
+    // Every row shares the two pictures.
+    QIcon& icon = index == PanelIcons::KeyedChannelIcon ? m_keyedIcon : m_channelIcon;
+    if (icon.isNull())
+        icon = QIcon(PanelIcons::icon(index));
+    return icon;
 }
 
 // ---- joining and leaving ----
@@ -279,6 +321,7 @@ void ChannelsPanel::ListView2_ItemCheck() {
 }
 
 void ChannelsPanel::userCheckChange() {
+    finishDrawing();
     QStringList checked;
     for (int i = 0; i < m_listView2->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = m_listView2->topLevelItem(i);

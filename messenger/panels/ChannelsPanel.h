@@ -2,10 +2,13 @@
 
 #include <functional>
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include "messenger/panels/ChannelPanelState.h"
 
 class QAction;
 class QLabel;
@@ -91,7 +94,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rows added in one turn of the event loop; a longer list is drawn in slices of this many.
+    static constexpr int RowsPerSlice = 1000;
     void draw();
+    // Draws the next slice of rows; true when the drawing is done.
+    bool drawSlice();
+    // Draws what is left of a drawing in slices now.
+    void finishDrawing();
+    const QIcon& rowIcon(int index);
     void userCheckChange();
     QTreeWidgetItem* selectedRow() const;
     bool isSystemChannel(const QString& channel) const;
@@ -113,6 +123,11 @@ private:
     QPointer<frmMsgBox> m_msgBox;
     QList<QPointer<frmChanKey>> m_createPrompts;
     bool m_drawing = false;
+    // The rows of the drawing under way and how many of them are drawn.
+    QList<ChannelPanelState::Row> m_toDraw;
+    qsizetype m_drawn = 0;
+    QIcon m_channelIcon;
+    QIcon m_keyedIcon;
 };
 
 } // namespace telvora

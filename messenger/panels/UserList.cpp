@@ -1,5 +1,8 @@
 #include "messenger/panels/UserList.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +10,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 
 namespace telvora {
 
@@ -44,7 +48,7 @@ private:
     void fill(QTreeWidgetItem* item, int index) {
         const UserListRows::Row& row = m_list.m_rows.rows()[size_t(index)];
         item->setText(0, row.text);
-        item->setIcon(0, QIcon(UserList::stateIcon(row.icon)));
+        item->setIcon(0, m_list.icon(row.icon));
         item->setData(0, Qt::UserRole, row.key);
     }
     UserList& m_list;
@@ -74,6 +78,14 @@ QPixmap UserList::stateIcon(int number) {
     return pm;
 }
 
+const QIcon& UserList::icon(int number) {
+    // One picture per state for the whole list: rows share it, none paints its own.
+    const int i = (number >= 1 && number <= 7) ? number : 3;
+    if (m_icons[size_t(i)].isNull())
+        m_icons[size_t(i)] = QIcon(stateIcon(i));
+    return m_icons[size_t(i)];
+}
+
 UserList::UserList(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_listView1(new QTreeWidget(this)),
       m_mirror(std::make_unique<Mirror>(*this)), m_rows(context.nickDecode(), m_mirror.get()) {
@@ -85,6 +97,8 @@ UserList::UserList(MessengerContext& context, QWidget* parent)
     m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row is one line of text with a 16 x 16 icon: the view need not measure each one.
+    m_listView1->setUniformRowHeights(true);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     m_listView1->setFont(font);
@@ -98,7 +112,9 @@ UserList::UserList(MessengerContext& context, QWidget* parent)
     });
 }
 
-UserList::~UserList() = default;
+UserList::~UserList() {
+    m_context.slicedWork().cancel(this);
+}
 
 void UserList::installFactory(MessengerContext& context) {
     context.services().createUserList = [&context](QWidget* parent) -> UserListControl* {
@@ -111,38 +127,93 @@ void UserList::run(const char* procedure, const std::function<void()>& body) {
     trap.step(body);
 }
 
+void UserList::settle() {
+    m_context.slicedWork().finish(this);
+}
+
+void UserList::addInSlices(const QStringList& Names, const QString& Channel) {
+    if (Names.size() <= NamesPerSlice) {
+        m_rows.MergeNames(Names, Channel);
+        return;
+    }
+    // A big list goes in slices between turns of the event loop; the rows a slice adds are
+    // there when the next call comes, which first finishes what is left.
+    auto at = std::make_shared<qsizetype>(0);
+    m_context.slicedWork().post(this, [this, Names, Channel, at] {
+        const qsizetype end = std::min<qsizetype>(Names.size(), *at + NamesPerSlice);
+        run("MergeNames", [&] {
+            for (; *at < end; ++*at)
+                m_rows.Add(Names.at(*at), Channel);
+        });
+        // A name whose adding failed is passed over, as it would be in one go.
+        if (*at < end)
+            ++*at;
+        return *at >= Names.size();
+    });
+}
+
 void UserList::ListNames(const QStringList& Names, const QString& Channel) {
-    run("ListNames", [&] { m_rows.ListNames(Names, Channel); });
+    run("ListNames", [&] {
+        settle();
+        m_rows.Clear();
+        addInSlices(Names, Channel);
+    });
 }
 
 void UserList::MergeNames(const QStringList& Names, const QString& Channel) {
-    run("MergeNames", [&] { m_rows.MergeNames(Names, Channel); });
+    run("MergeNames", [&] {
+        settle();
+        addInSlices(Names, Channel);
+    });
 }
 
 void UserList::Add(const QString& Nickname, const QString& Channel) {
-    run("Add", [&] { m_rows.Add(Nickname, Channel); });
+    run("Add", [&] {
+        settle();
+        m_rows.Add(Nickname, Channel);
+    });
 }
 
 void UserList::Rename(const QString& OldNick, const QString& NewNick) {
-    run("Rename", [&] { m_rows.Rename(OldNick, NewNick); });
+    run("Rename", [&] {
+        settle();
+        m_rows.Rename(OldNick, NewNick);
+    });
 }
 
 bool UserList::MatchRename(const QString& OldNick, const QString& NewNick) {
     bool found = false;
-    run("MatchRename", [&] { found = m_rows.MatchRename(OldNick, NewNick); });
+    run("MatchRename", [&] {
+        settle();
+        found = m_rows.MatchRename(OldNick, NewNick);
+    });
     return found;
 }
 
 void UserList::Part(const QString& Nickname, const QString& Channel) {
-    run("Part", [&] { m_rows.Part(Nickname, Channel); });
+    run("Part", [&] {
+        settle();
+        m_rows.Part(Nickname, Channel);
+    });
 }
 
 void UserList::Remove(const QString& Nickname) {
-    run("Remove", [&] { m_rows.Remove(Nickname); });
+    run("Remove", [&] {
+        settle();
+        m_rows.Remove(Nickname);
+    });
 }
 
 void UserList::Clear() {
-    run("Clear", [&] { m_rows.Clear(); });
+    run("Clear", [&] {
+        m_context.slicedWork().cancel(this);
+        m_rows.Clear();
+    });
+}
+
+const UserListRows& UserList::rows() {
+    settle();
+    return m_rows;
 }
 
 QString UserList::selectedKey() const {

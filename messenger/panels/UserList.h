@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -44,7 +46,8 @@ public:
     void Clear() override;
     QString SelectedNick() const override { return m_selectedNick; }
 
-    const UserListRows& rows() const { return m_rows; }
+    // The rows, with any names still being added in slices added first.
+    const UserListRows& rows();
     QTreeWidget* ListView1() const { return m_listView1; }
 
 protected:
@@ -53,6 +56,11 @@ protected:
 
 private:
     class Mirror;
+    // Names added in one turn of the event loop; longer lists go in slices of this many.
+    static constexpr int NamesPerSlice = 1000;
+    void settle();
+    void addInSlices(const QStringList& Names, const QString& Channel);
+    const QIcon& icon(int number);
     QString selectedKey() const;
     void run(const char* procedure, const std::function<void()>& body);
 
@@ -62,6 +70,7 @@ private:
     UserListRows m_rows;
     Events m_events;
     QString m_selectedNick;
+    std::array<QIcon, 8> m_icons;
 };
 
 } // namespace telvora

@@ -3,6 +3,8 @@
 #include "messenger/core/modBasicIO.h"
 #include "messenger/core/modNickDecode.h"
 
+#include <algorithm>
+
 namespace telvora {
 
 namespace {
@@ -23,6 +25,8 @@ QString UserListRows::Row::tag() const {
 UserListRows::UserListRows(const modNickDecode& states, Listener* listener)
     : m_states(states), m_listener(listener) {}
 
+UserListRows::~UserListRows() = default;
+
 QString UserListRows::withoutModeSign(const QString& nick) {
     static const QString signs = QStringLiteral("~+@.&%");
     if (!nick.isEmpty() && signs.contains(nick.at(0)))
@@ -30,15 +34,28 @@ QString UserListRows::withoutModeSign(const QString& nick) {
     return nick;
 }
 
-int UserListRows::GetUser(const QString& Nickname) const {
-    const QString wanted = Nickname.toUpper();
-    if (!m_keys.contains(wanted))
-        return -1;
-    for (int i = 0; i < count(); ++i) {
-        if (m_rows[size_t(i)].key.toUpper() == wanted)
-            return i;
+int UserListRows::indexOf(const Row* row) const {
+    // Rows move only towards the front (a row before them goes), so the walk from where the
+    // row was last seen is short; it compares pointers, nothing more.
+    int i = std::min(row->hint, count() - 1);
+    for (; i >= 0; --i) {
+        if (m_rows[size_t(i)].get() == row)
+            break;
     }
-    return -1;
+    row->hint = i;
+    return i;
+}
+
+int UserListRows::GetUser(const QString& Nickname) const {
+    const Row* row = m_byKey.value(Nickname.toUpper());
+    return row ? indexOf(row) : -1;
+}
+
+void UserListRows::setKey(Row& row, const QString& key) {
+    m_byKey.remove(row.upperKey);
+    row.key = key;
+    row.upperKey = key.toUpper();
+    m_byKey.insert(row.upperKey, &row);
 }
 
 void UserListRows::describe(Row& row, const QString& nick) const {
@@ -57,7 +74,7 @@ void UserListRows::Add(const QString& Nickname, const QString& Channel) {
         return;
     const int found = GetUser(nick);
     if (found >= 0) {
-        Row& row = m_rows[size_t(found)];
+        Row& row = *m_rows[size_t(found)];
         if (!hasChannel(row.channels, Channel)) {
             row.channels.append(Channel);
             if (m_listener)
@@ -65,12 +82,12 @@ void UserListRows::Add(const QString& Nickname, const QString& Channel) {
         }
         return;
     }
-    Row row;
-    row.key = nick;
-    describe(row, nick);
-    row.channels = QStringList{Channel};
-    m_rows.push_back(row);
-    m_keys.insert(nick.toUpper());
+    auto row = std::make_unique<Row>();
+    setKey(*row, nick);
+    describe(*row, nick);
+    row->channels = QStringList{Channel};
+    row->hint = count();
+    m_rows.push_back(std::move(row));
     if (m_listener)
         m_listener->rowInserted(count() - 1);
 }
@@ -86,31 +103,32 @@ void UserListRows::MergeNames(const QStringList& Names, const QString& Channel) 
 }
 
 void UserListRows::removeRow(int index) {
-    m_keys.remove(m_rows[size_t(index)].key.toUpper());
+    m_byKey.remove(m_rows[size_t(index)]->upperKey);
     m_rows.erase(m_rows.begin() + index);
     if (m_listener)
         m_listener->rowRemoved(index);
 }
 
 void UserListRows::renameRow(int index, const QString& NewNick) {
-    m_keys.remove(m_rows[size_t(index)].key.toUpper());
+    Row& row = *m_rows[size_t(index)];
     // Keys stay unique: a row already listed under the new nick gives its channels to the
     // renamed row and goes.
     const int other = GetUser(NewNick);
-    Row& row = m_rows[size_t(index)];
-    row.key = NewNick.toUpper();
-    describe(row, NewNick);
+    const Row* otherRow = other >= 0 && other != index ? m_rows[size_t(other)].get() : nullptr;
     QStringList merged;
-    if (other >= 0 && other != index)
-        merged = m_rows[size_t(other)].channels;
+    if (otherRow) {
+        merged = otherRow->channels;
+        m_byKey.remove(otherRow->upperKey);
+    }
+    setKey(row, NewNick.toUpper());
+    describe(row, NewNick);
     for (const QString& channel : merged) {
         if (!hasChannel(row.channels, channel))
             row.channels.append(channel);
     }
-    m_keys.insert(row.key);
     if (m_listener)
         m_listener->rowChanged(index);
-    if (other >= 0 && other != index) {
+    if (otherRow) {
         m_rows.erase(m_rows.begin() + other);
         if (m_listener)
             m_listener->rowRemoved(other);
@@ -126,7 +144,7 @@ void UserListRows::Rename(const QString& OldNick, const QString& NewNick) {
 bool UserListRows::MatchRename(const QString& OldNick, const QString& NewNick) {
     const QString wanted = modNickDecode::TruncNick(OldNick).toUpper();
     for (int i = 0; i < count(); ++i) {
-        if (modNickDecode::TruncNick(m_rows[size_t(i)].key).toUpper() == wanted) {
+        if (modNickDecode::TruncNick(m_rows[size_t(i)]->upperKey) == wanted) {
             renameRow(i, NewNick);
             return true;
         }
@@ -144,7 +162,7 @@ void UserListRows::Part(const QString& Nickname, const QString& Channel) {
     const int found = GetUser(Nickname);
     if (found < 0)
         return;
-    Row& row = m_rows[size_t(found)];
+    Row& row = *m_rows[size_t(found)];
     // The server may spell the channel otherwise than the join did.
     const qsizetype removed = row.channels.removeIf(
         [&Channel](const QString& c) { return c.compare(Channel, Qt::CaseInsensitive) == 0; });
@@ -156,7 +174,7 @@ void UserListRows::Part(const QString& Nickname, const QString& Channel) {
 
 void UserListRows::Clear() {
     m_rows.clear();
-    m_keys.clear();
+    m_byKey.clear();
     if (m_listener)
         m_listener->rowsCleared();
 }

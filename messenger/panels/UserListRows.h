@@ -1,8 +1,10 @@
 #pragma once
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,48 @@ public:
         QStringList channels;
         // The channels as the row's tag: each followed by "|".
         QString tag() const;
+
+    private:
+        friend class UserListRows;
+        // The key upper-cased, as the look-up table holds it.
+        QString upperKey;
+        // Where the row was last seen; rows only ever move towards the front.
+        mutable int hint = 0;
+    };
+
+    // The rows in order, read like a vector.
+    class Rows {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Row;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Row*;
+            using reference = const Row&;
+            explicit const_iterator(std::vector<std::unique_ptr<Row>>::const_iterator it)
+                : m_it(it) {}
+            const Row& operator*() const { return **m_it; }
+            const Row* operator->() const { return m_it->get(); }
+            const_iterator& operator++() {
+                ++m_it;
+                return *this;
+            }
+            bool operator==(const const_iterator& o) const { return m_it == o.m_it; }
+            bool operator!=(const const_iterator& o) const { return m_it != o.m_it; }
+
+        private:
+            std::vector<std::unique_ptr<Row>>::const_iterator m_it;
+        };
+        explicit Rows(const std::vector<std::unique_ptr<Row>>& rows) : m_rows(rows) {}
+        size_t size() const { return m_rows.size(); }
+        bool empty() const { return m_rows.empty(); }
+        const Row& operator[](size_t i) const { return *m_rows[i]; }
+        const_iterator begin() const { return const_iterator(m_rows.begin()); }
+        const_iterator end() const { return const_iterator(m_rows.end()); }
+
+    private:
+        const std::vector<std::unique_ptr<Row>>& m_rows;
     };
 
     // Told of every change, in the order the changes happen; indexes are 0-based.
@@ -41,11 +85,13 @@ public:
     };
 
     explicit UserListRows(const modNickDecode& states, Listener* listener = nullptr);
+    ~UserListRows();
 
-    const std::vector<Row>& rows() const { return m_rows; }
+    Rows rows() const { return Rows(m_rows); }
     int count() const { return int(m_rows.size()); }
 
-    // The first row whose key equals the nick ignoring case, or -1.
+    // The row whose key equals the nick ignoring case, or -1. Keys are unique, so the first
+    // such row is the only one; it is found by its upper-cased key, not by a walk.
     int GetUser(const QString& Nickname) const;
 
     void Add(const QString& Nickname, const QString& Channel);
@@ -61,15 +107,17 @@ public:
     static QString withoutModeSign(const QString& nick);
 
 private:
+    int indexOf(const Row* row) const;
+    void setKey(Row& row, const QString& key);
     void renameRow(int index, const QString& NewNick);
     void removeRow(int index);
     void describe(Row& row, const QString& nick) const;
 
     const modNickDecode& m_states;
     Listener* m_listener;
-    std::vector<Row> m_rows;
-    // The upper-cased keys, so a nick that is not listed is known without a walk.
-    QSet<QString> m_keys;
+    std::vector<std::unique_ptr<Row>> m_rows;
+    // Upper-cased key -> row: a nick is found without a walk over the rows.
+    QHash<QString, Row*> m_byKey;
 };
 
 } // namespace telvora

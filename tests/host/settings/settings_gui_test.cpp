@@ -82,6 +82,18 @@ TEST(PortList, RoundTripDropsCommentsAndKeepsDescriptionsWithEquals) {
     EXPECT_EQ(description, QString());
 }
 
+TEST(PortList, WhatWasReadIsWrittenAndReadBackUnchanged) {
+    // Each line is read, written and read again: the entries must not move.
+    const QString path = portFile();
+    for (const QByteArray& line : {QByteArray("80 =\t= odd"), QByteArray("21\t= FTP ="),
+                                   QByteArray("8080 = HTTP = proxy"), QByteArray("6667\tIRC")}) {
+        writeText(path, line + "\r\n");
+        const QStringList first = PortList::read(path);
+        ASSERT_TRUE(PortList::write(path, first));
+        EXPECT_EQ(PortList::read(path), first) << line.constData();
+    }
+}
+
 TEST(PortList, AFailedWriteKeepsTheOldList) {
     const QString path = portFile();
     writeText(path, "80 = HTTP\r\n");

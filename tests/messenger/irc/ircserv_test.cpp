@@ -2,6 +2,7 @@
 // paths a real server does not produce on demand. Timers run at a hundredth of their length.
 #include "messenger/irc/IRCServ.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 #include "tests/support/IRCServRecorder.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/ScriptedIrcServer.h"
@@ -15,7 +16,10 @@
 
 #include "tests/support/QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 
 using telvora::IRCServ;
@@ -692,4 +696,118 @@ TEST_F(IRCServScripted, AFailingHandlerIsReportedAndTheNextLineStillArrives) {
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_TRUE(prompts.asked()[0].text.contains(QStringLiteral("Function:HandleData")));
     EXPECT_EQ(rec.last("PMTextArrived").args.value(3), QStringLiteral("fine"));
+}
+
+// A big server: a PING behind a flood of lines is answered as it arrives, not a minute later
+// at its turn; its line still raises its event at its turn, and no second PONG goes out.
+TEST_F(IRCServScripted, APingBehindAFloodIsAnsweredBeforeTheFloodIsHandled) {
+    ASSERT_TRUE(login());
+    constexpr int Flood = 3 * IRCServ::EarlyPongBacklog;
+    QByteArray burst;
+    for (int i = 0; i < Flood; ++i)
+        burst += ":bob!bu@bh PRIVMSG me :n" + QByteArray::number(i) + "\r\n";
+    rec.clear();
+    server.sendRaw(burst + "PING :flood\r\n:bob!bu@bh PRIVMSG me :after\r\n");
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("^PONG :flood$")).isNull());
+    // The PONG went out while most of the flood was still waiting.
+    EXPECT_LT(rec.count(QStringLiteral("PMTextArrived")), Flood);
+
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("PMTextArrived"), Flood + 1, 60000));
+    QStringList order;
+    for (const auto& e : rec.events()) {
+        if (e.name == QLatin1String("ServerStrRespond") && e.args.value(0) == "PING")
+            order << QStringLiteral("PING");
+        else if (e.name == QLatin1String("PMTextArrived") &&
+                 (e.args.value(3) == QStringLiteral("n%1").arg(Flood - 1) ||
+                  e.args.value(3) == QLatin1String("after")))
+            order << e.args.value(3);
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("n%1").arg(Flood - 1), "PING", "after"}));
+    feed(QStringLiteral("PING :later"));
+    EXPECT_FALSE(server.received().has(QStringLiteral("^PONG :flood$")));
+}
+
+// Work a line leaves to run in slices holds the next lines until it is done, while the event
+// loop goes on between its slices; a PING waiting meanwhile is answered without waiting.
+TEST_F(IRCServScripted, LinesWaitForSlicedWorkAndPingsDoNot) {
+    ASSERT_TRUE(login());
+    bool release = false;
+    int slices = 0;
+    QObject::connect(&irc, &IRCServ::PMTextArrived,
+                     [&](const QString&, const QString&, const QString&, const QString& text) {
+                         if (text == QLatin1String("start"))
+                             ctx.slicedWork().post(this, [&] {
+                                 ++slices;
+                                 return release;
+                             });
+                     });
+    rec.clear();
+    server.sendLine(QStringLiteral(":bob!bu@bh PRIVMSG me :start"));
+    server.sendLine(QStringLiteral(":bob!bu@bh PRIVMSG me :next"));
+    server.sendLine(QStringLiteral("PING :held"));
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("^PONG :held$")).isNull());
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("PMTextArrived")));
+    // Slices ran, each in a turn of its own, and the line after the one that left the work
+    // has not been handled.
+    QTimer turns;
+    int ticks = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++ticks; });
+    turns.start(0);
+    QElapsedTimer guard;
+    guard.start();
+    while ((slices < 5 || ticks < 5) && guard.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_GE(slices, 5);
+    EXPECT_EQ(rec.count(QStringLiteral("PMTextArrived")), 1);
+    release = true;
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("PMTextArrived"), 2));
+    EXPECT_EQ(rec.last("PMTextArrived").args.value(3), QStringLiteral("next"));
+    feed(QStringLiteral("PING :later"));
+    EXPECT_FALSE(server.received().has(QStringLiteral("^PONG :held$")));
+}
+
+// A names list over hundreds of 353s is kept as the documented rule has it: the reply buffer,
+// a blank and each line's text, one pass turning double blanks into one, then trimmed. The
+// rule is applied here in full at each line and compared with what the control hands over.
+TEST_F(IRCServScripted, NamesSpreadOverManyRepliesFollowTheBufferRule) {
+    ASSERT_TRUE(login());
+    const auto rule = [](const QStringList& tails) {
+        QString buffer;
+        for (const QString& t : tails) {
+            buffer += QLatin1Char(' ') + t;
+            buffer = buffer.replace(QStringLiteral("  "), QStringLiteral(" ")).trimmed();
+        }
+        return buffer.isEmpty() ? QStringList() : buffer.split(QLatin1Char(' '));
+    };
+    const QList<QStringList> cases = {
+        // plain names over many lines
+        [] {
+            QStringList t;
+            for (int i = 0; i < 300; ++i)
+                t << QStringLiteral("a%1 @b%1 +c%1").arg(i);
+            return t;
+        }(),
+        // runs of three and more blanks need several passes: later lines finish them
+        {"x    y", "z     w", "   ", "v", "u       t", "s"},
+        // blanks and tabs at the ends of lines
+        {"  lead", "trail  ", "\tboth\t", "", "end"},
+    };
+    for (const QStringList& tails : cases) {
+        for (const QString& t : tails)
+            server.sendLine(QStringLiteral(":s 353 me = #c :") + t);
+        feed(QStringLiteral(":s 366 me #c :End of NAMES list"));
+        EXPECT_EQ(rec.last("NamesReceived").list, rule(tails)) << tails.first().toStdString();
+    }
+    // A WHO record that arrives in the middle becomes part of the buffer, as the rule says.
+    const QStringList mixed = {"one", "two"};
+    server.sendLine(QStringLiteral(":s 353 me = #c :one"));
+    server.sendLine(QStringLiteral(":s 352 me #c u h s bob H :0 Bob  Real"));
+    server.sendLine(QStringLiteral(":s 353 me = #c :two  three"));
+    feed(QStringLiteral(":s 366 me #c :End of NAMES list"));
+    QString buffer = QStringLiteral("one");
+    buffer += QStringLiteral("\r\n") +
+              QStringList{"#c", "u", "h", "s", "bob", "H", "0", "Bob  Real"}.join(QChar(5));
+    buffer += QStringLiteral(" two  three");
+    buffer = buffer.replace(QStringLiteral("  "), QStringLiteral(" ")).trimmed();
+    EXPECT_EQ(rec.last("NamesReceived").list, buffer.split(QLatin1Char(' ')));
 }

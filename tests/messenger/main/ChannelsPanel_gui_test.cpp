@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
@@ -292,4 +293,33 @@ TEST_F(ChannelsPage, ALostConnectionForgetsTheJoins) {
     panel().IRCServ1_YouJoinChannel("#a");
     w->IRCServ1_SocketDisconnect();
     EXPECT_EQ(panel().CurrentList, "");
+}
+
+// A server's list of thousands of channels is drawn in slices between turns of the event loop,
+// in the documented order, with the joined channels first and checked; a check change made
+// while it draws sees every row.
+TEST_F(ChannelsPage, AHugeListIsDrawnInSlicesInItsOrder) {
+    panel().IRCServ1_YouJoinChannel(QStringLiteral("#Chan7"));
+    QStringList records;
+    constexpr int Count = 5000;
+    for (int i = 0; i < Count; ++i)
+        records << QStringLiteral("#chan%1").arg(i) + F + "3" + F +
+                       QStringLiteral("topic %1").arg(i);
+    const quint64 before = ctx.slicedWork().slicesRun();
+    panel().IRCServ1_ChannelListReply(records);
+    EXPECT_LT(list().topLevelItemCount(), Count);
+    ASSERT_TRUE(waitUntil([&] { return !ctx.slicedWork().busy(); }));
+    EXPECT_GT(ctx.slicedWork().slicesRun(), before + 1);
+    ASSERT_EQ(list().topLevelItemCount(), Count);
+    const QStringList shown = rows();
+    EXPECT_EQ(shown.first(), QStringLiteral("6 x #chan7 topic 7"));
+    EXPECT_EQ(shown.at(1), QStringLiteral("6 - #chan0 topic 0"));
+    EXPECT_EQ(shown.last(), QStringLiteral("6 - #chan%1 topic %1").arg(Count - 1));
+
+    // Checking a row while a new drawing is under way keeps every checked row in the list.
+    panel().IRCServ1_ChannelListReply(records);
+    ASSERT_LT(list().topLevelItemCount(), Count);
+    list().topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(panel().PendingList, QStringLiteral("#chan7|#chan0|"));
+    EXPECT_EQ(list().topLevelItemCount(), Count);
 }

@@ -137,3 +137,54 @@ TEST(UserListRows, NamesRefillTheListAndTheListenerHearsEveryChange) {
                                     "-0", "-0"}));
     EXPECT_EQ(r.list.count(), 0);
 }
+
+// Rows found by key stay right while thousands come and go: every look-up, change and removal
+// is compared with a plain list walked from its first row, as the rules describe the search.
+TEST(UserListRows, LookupsByKeyAgreeWithAWalkWhileRowsComeAndGo) {
+    Rows r;
+    QStringList model; // the keys in order
+    const auto walk = [&](const QString& nick) {
+        for (int i = 0; i < model.size(); ++i)
+            if (model.at(i).toUpper() == nick.toUpper())
+                return i;
+        return -1;
+    };
+    quint32 seed = 7;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int step = 0; step < 20000; ++step) {
+        const QString nick = QStringLiteral("Nick%1").arg(next() % 3000);
+        switch (next() % 4) {
+        case 0:
+        case 1:
+            r.list.Add(nick, QStringLiteral("#a"));
+            if (walk(nick) < 0)
+                model << nick;
+            break;
+        case 2: {
+            const int at = walk(nick);
+            r.list.Remove(nick.toLower());
+            if (at >= 0)
+                model.removeAt(at);
+            break;
+        }
+        default: {
+            const int at = walk(nick);
+            const QString renamed = QStringLiteral("Other%1").arg(next() % 3000);
+            r.list.Rename(nick, renamed);
+            if (at >= 0) {
+                const int other = walk(renamed);
+                model[at] = renamed.toUpper();
+                if (other >= 0 && other != at)
+                    model.removeAt(other);
+            }
+            break;
+        }
+        }
+        ASSERT_EQ(r.list.GetUser(nick), walk(nick)) << step;
+    }
+    ASSERT_EQ(r.list.count(), model.size());
+    for (int i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(r.list.rows()[size_t(i)].key, model.at(i));
+        ASSERT_EQ(r.list.GetUser(model.at(i).toLower()), i);
+    }
+}

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/SlicedWork.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestHome.h"
@@ -100,4 +101,32 @@ TEST(UserList, MouseEventsReportTheSelectedRowByItsKey) {
     t.events.clear();
     QTest::mouseDClick(t.view()->viewport(), Qt::LeftButton, {}, t.rowCentre(0));
     EXPECT_TRUE(t.events.contains(QStringLiteral("dbl bob"))) << t.events.join('|').toStdString();
+}
+
+// A NAMES reply of thousands goes into the list in slices between turns of the event loop; a
+// call that comes meanwhile first finishes what is left, so the order of the changes holds.
+TEST(UserList, AHugeNamesListGoesInSlicesAndKeepsItsOrder) {
+    List t;
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names << QStringLiteral("user%1").arg(i);
+    const quint64 before = t.ctx.slicedWork().slicesRun();
+    t.list.ListNames(names, QStringLiteral("#big"));
+    EXPECT_LT(t.view()->topLevelItemCount(), 5000);
+    QTest::qWait(0);
+    EXPECT_GT(t.ctx.slicedWork().slicesRun(), before);
+    // A part of a name not yet added comes after it was added.
+    t.list.Part(QStringLiteral("USER4999"), QStringLiteral("#big"));
+    EXPECT_FALSE(t.ctx.slicedWork().busy());
+    ASSERT_EQ(t.view()->topLevelItemCount(), 4999);
+    EXPECT_EQ(t.texts().first(), QStringLiteral("User0 (Online)"));
+    EXPECT_EQ(t.texts().last(), QStringLiteral("User4998 (Online)"));
+    // Every row shares its state's one picture.
+    EXPECT_EQ(t.view()->topLevelItem(0)->icon(0).cacheKey(),
+              t.view()->topLevelItem(4998)->icon(0).cacheKey());
+    // Clearing drops what is still waiting.
+    t.list.ListNames(names, QStringLiteral("#big"));
+    t.list.Clear();
+    QTest::qWait(0);
+    EXPECT_EQ(t.view()->topLevelItemCount(), 0);
 }
