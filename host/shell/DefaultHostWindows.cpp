@@ -1,5 +1,12 @@
 #include "host/shell/DefaultHostWindows.h"
 
+#include "host/devforms/Form1.h"
+#include "host/devforms/TraceRoute.h"
+#include "host/devforms/arLookUp.h"
+#include "host/devforms/frmPing.h"
+#include "host/devforms/frmTracert.h"
+#include "host/devforms/frmUser.h"
+#include "host/devforms/frmWNETStatus.h"
 #include "host/plugins/frmPlugins.h"
 #include "host/popups/frmAbout.h"
 #include "host/core/HostContext.h"
@@ -25,6 +32,8 @@ DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_sett
 DefaultHostWindows::~DefaultHostWindows() {
     for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger, &m_map})
         delete tool->data();
+    for (QPointer<QWidget>& form : m_devForms)
+        delete form.data();
     delete m_extras.data();
     delete m_accessPoints.data();
     frmSettings::closeNow(m_settings);
@@ -73,11 +82,13 @@ bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
 void DefaultHostWindows::loadPanel() {
     // Loaded hidden; it fills its home page and builds its list of components as it loads.
     if (!m_panel)
-        m_panel = new frmUI([](frmUI& panel) {
-            frmNetTools tools([&panel](const QString& row, const QString& value) {
-                if (QLabel* label = panel.homeValue(row))
-                    label->setText(value);
-            });
+        m_panel = new frmUI([this](frmUI& panel) {
+            frmNetTools tools(
+                [&panel](const QString& row, const QString& value) {
+                    if (QLabel* label = panel.homeValue(row))
+                        label->setText(value);
+                },
+                this);
         });
 }
 
@@ -164,6 +175,27 @@ void DefaultHostWindows::showMap() {
     showTool(m_map, [this] {
         return new frmmap(m_host.services(), MapSettings::routerStatsAddress(MapSettings::webServer(
                                                  m_host.registry(), m_host.programFolder())));
+    });
+}
+
+void DefaultHostWindows::showDevForm(DevForm form) {
+    showTool(m_devForms[int(form)], [this, form]() -> QWidget* {
+        switch (form) {
+        case DevForm::Ping:
+            return new frmPing;
+        case DevForm::TraceRoute:
+            return new frmTracert(TraceRoute::targets(m_host.backboneAddress(), m_host.registry(),
+                                                      m_host.programFolder()));
+        case DevForm::UserValidation:
+            return new frmUser;
+        case DevForm::AccessPointStatus:
+            return new frmWNETStatus(m_host.echo(), m_host.programFolder());
+        case DevForm::LookUp:
+            return new arLookUp;
+        case DevForm::Values:
+            return new Form1(m_host.programFolder());
+        }
+        return nullptr;
     });
 }
 

@@ -40,6 +40,7 @@ public:
     void showLinkQuality() override;
     void showAccessPoints() override;
     void showMap() override;
+    void showDevForm(DevForm form) override;
 
     frmSettings* settingsWindow() const { return m_settings; }
     frmUI* panel() const { return m_panel; }
@@ -50,6 +51,7 @@ public:
     QWidget* converterWindow() const { return m_converter; }
     QWidget* pingerWindow() const { return m_pinger; }
     QWidget* mapWindow() const { return m_map; }
+    QWidget* devFormWindow(DevForm form) const { return m_devForms[int(form)]; }
 
 private:
     // The Extras Manager, loaded (not shown) on first use.
@@ -68,6 +70,7 @@ private:
     QPointer<QWidget> m_converter;
     QPointer<QWidget> m_pinger;
     QPointer<QWidget> m_map;
+    QPointer<QWidget> m_devForms[int(DevForm::Values) + 1];
 };
 
 } // namespace ardovan

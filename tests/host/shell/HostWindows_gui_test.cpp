@@ -1,8 +1,16 @@
 #include "host/apcheck/nodecheckForm1.h"
+#include "host/devforms/Form1.h"
+#include "host/devforms/arLookUp.h"
+#include "host/devforms/frmPing.h"
+#include "host/devforms/frmTracert.h"
+#include "host/devforms/frmUser.h"
+#include "host/devforms/frmWNETStatus.h"
 #include "host/panel/frmUI.h"
 #include "host/settings/frmSettings.h"
 #include "host/shell/DefaultHostWindows.h"
 #include "host/shell/TrayCommands.h"
+#include "host/tools/frmConverters.h"
+#include "host/tools/frmNetTools.h"
 #include "platform/com/ClassRegistry.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
@@ -12,9 +20,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTreeWidget>
 
 using ardovan::DefaultHostWindows;
@@ -101,6 +112,87 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         EXPECT_EQ((w->*get)(), nullptr);
     }
     EXPECT_TRUE(t.calls.contains(QStringLiteral("open:http://127.0.0.1/routerstat/")));
+}
+
+// The hidden network tools form's button row: each button opens its developer window (or the
+// channel converter) through the host's windows, once; Command1 fills the form's own labels and
+// Command9 does nothing. The form itself stays hidden.
+TEST(HostWindows, TheHiddenNetworkToolsButtonsOpenTheirWindows) {
+    testsupport::TestHost t;
+    t.writePluginList("");
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+    using Form = ardovan::HostWindows::DevForm;
+    ardovan::frmNetTools tools({}, &t.host().windows());
+
+    struct Case {
+        const char* button;
+        const char* caption;
+        std::function<QWidget*()> window; // what the host holds open after the click
+        std::function<bool(QWidget*)> isRight;
+    } cases[] = {
+        {"Command2", "Ping", [w] { return w->devFormWindow(Form::Ping); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmPing*>(x) != nullptr; }},
+        // The trace window offers the backbone first and selects the second target.
+        {"Command10", "TraceRoute", [w] { return w->devFormWindow(Form::TraceRoute); },
+         [&t](QWidget* x) {
+             auto* trace = qobject_cast<ardovan::frmTracert*>(x);
+             return trace && trace->Combo1()->itemText(0) == t.host().backboneAddress() &&
+                    trace->Combo1()->currentIndex() == 1;
+         }},
+        {"Command8", "Command8", [w] { return w->devFormWindow(Form::UserValidation); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmUser*>(x) != nullptr; }},
+        {"Command3", "Command3", [w] { return w->converterWindow(); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmConverters*>(x) != nullptr; }},
+        {"Command4", "Operational APs", [w] { return w->devFormWindow(Form::AccessPointStatus); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmWNETStatus*>(x) != nullptr; }},
+        {"Command5", "arLookUp", [w] { return w->devFormWindow(Form::LookUp); },
+         [](QWidget* x) { return qobject_cast<ardovan::arLookUp*>(x) != nullptr; }},
+        // The values form reads and writes Values.xml of the program folder.
+        {"Command6", "values", [w] { return w->devFormWindow(Form::Values); },
+         [&t](QWidget* x) {
+             auto* values = qobject_cast<ardovan::Form1*>(x);
+             return values && values->valuesPath().startsWith(t.programFolder());
+         }},
+    };
+    for (const Case& c : cases) {
+        QPushButton* button = tools.button(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
+        ASSERT_EQ(c.window(), nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QWidget> opened = c.window();
+        ASSERT_NE(opened, nullptr) << c.button;
+        EXPECT_TRUE(c.isRight(opened)) << c.button;
+        EXPECT_TRUE(opened->isVisible()) << c.button;
+        // The main window's icon, as every tool window has.
+        EXPECT_EQ(opened->windowIcon().pixmap(32).toImage(),
+                  t.main().windowIcon().pixmap(32).toImage())
+            << c.button;
+        QTest::mouseClick(button, Qt::LeftButton); // a second click shows the same window
+        EXPECT_EQ(c.window(), opened.data()) << c.button;
+        opened->close(); // closing unloads it
+        ASSERT_TRUE(testsupport::waitUntil([&] { return opened.isNull(); })) << c.button;
+    }
+
+    // Command9 opens nothing; Command1 fills the form's own labels and opens nothing either.
+    const auto shown = [] {
+        QList<QWidget*> visible;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                visible << top;
+        }
+        return visible;
+    };
+    const QList<QWidget*> before = shown();
+    QTest::mouseClick(tools.button(QStringLiteral("Command9")), Qt::LeftButton);
+    QTest::mouseClick(tools.button(QStringLiteral("Command1")), Qt::LeftButton);
+    EXPECT_EQ(shown(), before);
+    EXPECT_NE(tools.value(QStringLiteral("Host name:"))->text(), QStringLiteral("-"));
+    EXPECT_FALSE(tools.isVisible());
+    t.main().TerminateHost();
 }
 
 // Command 1401 opens the access-point checker; a second time it raises the same window, and

@@ -229,17 +229,24 @@ TEST_F(NetTools, RefreshDetailsFillsTheHomeRowsFromTheParameters) {
     write(paths.ipForward, "0\n");
     QStringList rows;
     frmNetTools tools([&](const QString& row, const QString& value) { rows << row + value; },
-                      paths);
+                      nullptr, paths);
     EXPECT_EQ(rows, QStringList({"Host name:node17", "NetBIOS scope ID:", "IP Routing:Disabled",
                                  "WINS proxy:Disabled", "NetBIOS Resolution:Disabled",
                                  "DNS Server:127.0.0.53"}));
     EXPECT_FALSE(tools.isVisible());
     EXPECT_TRUE(prompts.asked().empty());
+    // "Get DNS Servers" fills the hidden form's own labels, with every DNS server.
+    EXPECT_EQ(tools.value("DNS Server:")->text(), QStringLiteral("-"));
+    QTest::mouseClick(tools.button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(tools.value("Host name:")->text(), QStringLiteral("node17"));
+    EXPECT_EQ(tools.value("IP Routing:")->text(), QStringLiteral("Disabled"));
+    EXPECT_EQ(tools.value("DNS Server:")->text(), QStringLiteral("127.0.0.53\n127.0.0.54"));
+    EXPECT_EQ(rows.size(), 6); // the home page heard nothing more
 
     // Unreadable parameters: the one box, and nothing filled.
     rows.clear();
     paths.hostName = dir.filePath("missing");
-    frmNetTools failing([&](const QString& row, const QString&) { rows << row; }, paths);
+    frmNetTools failing([&](const QString& row, const QString&) { rows << row; }, nullptr, paths);
     EXPECT_TRUE(rows.isEmpty());
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].text,
