@@ -21,7 +21,7 @@
 #include "host/tools/frmNetTools.h"
 #include "host/tools/frmNetstat.h"
 #include "host/tools/frmPinger.h"
-#include "host/tools/frmmap.h"
+#include "platform/core/Paths.h"
 
 #include <QLabel>
 
@@ -30,8 +30,17 @@ namespace ardovan {
 DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
 DefaultHostWindows::~DefaultHostWindows() {
-    for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger, &m_map})
+    for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger})
         delete tool->data();
+    if (m_map) {
+        // The end of its input tells the map to close; one that does not is ended.
+        m_map->closeWriteChannel();
+        if (!m_map->waitForFinished(5000)) {
+            m_map->kill();
+            m_map->waitForFinished(1000);
+        }
+        delete m_map.data();
+    }
     for (QPointer<QWidget>& form : m_devForms)
         delete form.data();
     delete m_extras.data();
@@ -172,10 +181,25 @@ void DefaultHostWindows::showAccessPoints() {
 }
 
 void DefaultHostWindows::showMap() {
-    showTool(m_map, [this] {
-        return new frmmap(m_host.services(), MapSettings::routerStatsAddress(MapSettings::webServer(
-                                                 m_host.registry(), m_host.programFolder())));
+    // A second click brings the open map to the front.
+    if (m_map && m_map->state() != QProcess::NotRunning) {
+        m_map->write("show\n");
+        return;
+    }
+    const QString address = MapSettings::routerStatsAddress(
+        MapSettings::webServer(m_host.registry(), m_host.programFolder()));
+    auto* map = new QProcess;
+    m_map = map;
+    // Its notes (the browser's among them) go where ours go; its input stays ours.
+    map->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(map, &QProcess::finished, map, &QObject::deleteLater);
+    QObject::connect(map, &QProcess::errorOccurred, map, [map](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning("ardovan: the map cannot start: %s", qPrintable(map->errorString()));
+        map->deleteLater();
     });
+    map->start(platform::paths::executableDir() + QStringLiteral("/ardovan-map"), {address});
 }
 
 void DefaultHostWindows::showDevForm(DevForm form) {

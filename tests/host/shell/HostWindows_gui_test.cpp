@@ -12,17 +12,22 @@
 #include "host/tools/frmConverters.h"
 #include "host/tools/frmNetTools.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/registry/HostRegistry.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -97,7 +102,6 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         {&DefaultHostWindows::showIpTable, &DefaultHostWindows::ipTableWindow},
         {&DefaultHostWindows::showChannelConverter, &DefaultHostWindows::converterWindow},
         {&DefaultHostWindows::showLinkQuality, &DefaultHostWindows::pingerWindow},
-        {&DefaultHostWindows::showMap, &DefaultHostWindows::mapWindow},
     };
     for (const auto& [show, get] : tools) {
         (w->*show)();
@@ -111,7 +115,58 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
         EXPECT_EQ((w->*get)(), nullptr);
     }
-    EXPECT_TRUE(t.calls.contains(QStringLiteral("open:http://127.0.0.1/routerstat/")));
+}
+
+// The map page runs in its own program beside the host (ardovan-map), on the configured web
+// server's page; a second click keeps the one map; the map's program ends when its window closes
+// (here: its input ends) and when the host ends.
+TEST(HostWindows, TheMapRunsInAProgramOfItsOwnOnTheConfiguredServersPage) {
+    testsupport::HttpTestServer web;
+    web.route("/routerstat/",
+              testsupport::HttpScript::reply(
+                  200, "<html><head><title>Router statistics</title></head><body>up</body></html>",
+                  {{"Content-Type", "text/html"}}));
+    const auto pageRequests = [&web] {
+        int n = 0;
+        for (const testsupport::HttpRequest& r : web.requests())
+            n += r.path() == "/routerstat/";
+        return n;
+    };
+    qint64 pid = 0;
+    {
+        testsupport::TestHost t;
+        t.writePluginList("");
+        auto windows = std::make_unique<DefaultHostWindows>(t.host());
+        DefaultHostWindows* w = windows.get();
+        t.host().setWindows(std::move(windows));
+        ASSERT_EQ(t.start(), Result::Running);
+        t.host().registry().set(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"),
+                                QStringLiteral("127.0.0.1:%1").arg(web.port()),
+                                platform::HostRegistry::Text);
+
+        EXPECT_EQ(w->mapProcess(), nullptr);
+        w->showMap();
+        QPointer<QProcess> map = w->mapProcess();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pageRequests() == 1; }, 30000));
+        w->showMap(); // the same map comes to the front
+        EXPECT_EQ(w->mapProcess(), map.data());
+        EXPECT_EQ(map->state(), QProcess::Running);
+        map->closeWriteChannel();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return map.isNull(); }, 20000));
+        EXPECT_EQ(w->mapProcess(), nullptr);
+
+        // Opened again: a new map, on the page again.
+        w->showMap();
+        ASSERT_NE(w->mapProcess(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pageRequests() == 2; }, 30000));
+        pid = w->mapProcess()->processId();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(t.calls.filter(QStringLiteral("open:")).isEmpty()); // no outside browser
+        t.main().TerminateHost();
+    }
+    // The host and its windows are gone, and the map with them.
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
 }
 
 // The hidden network tools form's button row: each button opens its developer window (or the

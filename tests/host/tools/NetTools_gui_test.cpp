@@ -4,7 +4,6 @@
 #include "host/tools/frmNetstat.h"
 #include "host/tools/MapSettings.h"
 #include "host/tools/frmPinger.h"
-#include "host/tools/frmmap.h"
 #include "platform/registry/HostRegistry.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/Wait.h"
@@ -383,7 +382,7 @@ TEST_F(NetTools, APingFailureEndsTheCheckWithTheErrorBox) {
     EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("Unable to detect destination!\n11003"));
 }
 
-TEST_F(NetTools, MapOpensTheRouterStatisticsPageOfTheConfiguredServer) {
+TEST_F(NetTools, MapPageAddressComesFromTheConfiguredServer) {
     EXPECT_EQ(MapSettings::routerStatsAddress(QStringLiteral("127.0.0.5:8080")),
               QStringLiteral("http://127.0.0.5:8080/routerstat/"));
     for (const char* bad : {"", "evil.example/x?y", "user@127.0.0.1", "127.0.0.1#x", "a b"})
@@ -399,19 +398,6 @@ TEST_F(NetTools, MapOpensTheRouterStatisticsPageOfTheConfiguredServer) {
                  QStringLiteral("127.0.0.8"), platform::HostRegistry::Text);
     EXPECT_EQ(MapSettings::webServer(registry, dir.path()), QStringLiteral("127.0.0.8"));
     registry.remove(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"));
-
-    QStringList log;
-    testsupport::RecordingServices services(&log);
-    auto* w = new frmmap(services, QStringLiteral("http://127.0.0.7/routerstat/"));
-    win = w;
-    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - Map of Lindevar")));
-    EXPECT_EQ(log, QStringList({"open:http://127.0.0.7/routerstat/"}));
-    EXPECT_EQ(w->address()->text(), QStringLiteral("http://127.0.0.7/routerstat/"));
-    delete w;
-    log.clear();
-    w = new frmmap(services, QString());
-    win = w;
-    EXPECT_TRUE(log.isEmpty());
 }
 
 TEST_F(NetTools, PingerScreenshot) {
