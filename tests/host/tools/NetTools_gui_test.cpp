@@ -297,6 +297,20 @@ TEST_F(NetTools, ConverterScreenshot) {
     EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/channel-converter.png")));
 }
 
+// The hidden network tools form as it would look if it were ever shown: its labels filled by
+// "Get DNS Servers" and the developers' button row.
+TEST_F(NetTools, NetToolsFormScreenshot) {
+    const QString shots = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    auto* w = new frmNetTools({});
+    win = w;
+    w->Command1_Click();
+    w->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/net-tools-form.png")));
+}
+
 TEST_F(NetTools, PingerTakesOnlyDottedLookingAddresses) {
     struct Case {
         const char* text;
