@@ -8,6 +8,7 @@
 #include "host/panel/frmUI.h"
 #include "host/settings/frmSettings.h"
 #include "host/shell/DefaultHostWindows.h"
+#include "host/shell/HostIcons.h"
 #include "host/shell/TrayCommands.h"
 #include "host/tools/frmConverters.h"
 #include "host/tools/frmNetTools.h"
@@ -222,9 +223,9 @@ TEST(HostWindows, TheHiddenNetworkToolsButtonsOpenTheirWindows) {
         ASSERT_NE(opened, nullptr) << c.button;
         EXPECT_TRUE(c.isRight(opened)) << c.button;
         EXPECT_TRUE(opened->isVisible()) << c.button;
-        // The main window's icon, as every tool window has.
+        // The program's icon, as every tool window has.
         EXPECT_EQ(opened->windowIcon().pixmap(32).toImage(),
-                  t.main().windowIcon().pixmap(32).toImage())
+                  ardovan::HostIcons::programIcon().pixmap(32).toImage())
             << c.button;
         QTest::mouseClick(button, Qt::LeftButton); // a second click shows the same window
         EXPECT_EQ(c.window(), opened.data()) << c.button;
