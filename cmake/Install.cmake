@@ -13,11 +13,22 @@ file(RELATIVE_PATH bin_to_private ${CMAKE_INSTALL_FULL_BINDIR}
 target_compile_definitions(ardovan_platform PRIVATE
     ARDOVAN_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
-set_target_properties(ardovan regsvr uninstrunner PROPERTIES
+set_target_properties(ardovan regsvr uninstrunner ardovan-map PROPERTIES
     INSTALL_RPATH "$ORIGIN/${bin_to_private}")
 set_target_properties(telvora PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS ardovan regsvr uninstrunner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# ardovan-map, the map page's window, is started by the host from its own folder.
+install(TARGETS ardovan regsvr uninstrunner ardovan-map RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The map's browser (Qt WebEngine) runs each page in Qt's helper program QtWebEngineProcess,
+# which ardovan-map finds in Qt's own folder (Debian: libqt6webenginecore6-bin, with
+# libqt6webenginewidgets6). Nothing links the helper, so only this check sees it missing before
+# the map is opened.
+set(ARDOVAN_WEBENGINE_PROCESS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBEXECS}/QtWebEngineProcess)
+if(NOT EXISTS ${ARDOVAN_WEBENGINE_PROCESS})
+    message(WARNING "${ARDOVAN_WEBENGINE_PROCESS} is missing: the map page will show nothing "
+                    "(install libqt6webenginecore6-bin)")
+endif()
 install(TARGETS ardovan_platform telvora
     LIBRARY DESTINATION ${ARDOVAN_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

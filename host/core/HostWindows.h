@@ -34,6 +34,17 @@ public:
     virtual void showLinkQuality() = 0;
     virtual void showAccessPoints() = 0;
     virtual void showMap() = 0;
+
+    // The developer test forms, which only the hidden network tools form's buttons open.
+    enum class DevForm {
+        Ping,              // frmPing
+        TraceRoute,        // frmTracert
+        UserValidation,    // frmUser
+        AccessPointStatus, // frmWNETStatus
+        LookUp,            // arLookUp
+        Values,            // Form1
+    };
+    virtual void showDevForm(DevForm form) = 0;
 };
 
 } // namespace ardovan

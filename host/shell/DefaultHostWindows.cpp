@@ -1,5 +1,12 @@
 #include "host/shell/DefaultHostWindows.h"
 
+#include "host/devforms/Form1.h"
+#include "host/devforms/TraceRoute.h"
+#include "host/devforms/arLookUp.h"
+#include "host/devforms/frmPing.h"
+#include "host/devforms/frmTracert.h"
+#include "host/devforms/frmUser.h"
+#include "host/devforms/frmWNETStatus.h"
 #include "host/plugins/frmPlugins.h"
 #include "host/popups/frmAbout.h"
 #include "host/core/HostContext.h"
@@ -14,7 +21,7 @@
 #include "host/tools/frmNetTools.h"
 #include "host/tools/frmNetstat.h"
 #include "host/tools/frmPinger.h"
-#include "host/tools/frmmap.h"
+#include "platform/core/Paths.h"
 
 #include <QLabel>
 
@@ -23,8 +30,19 @@ namespace ardovan {
 DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
 DefaultHostWindows::~DefaultHostWindows() {
-    for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger, &m_map})
+    for (QPointer<QWidget>* tool : {&m_netstat, &m_ipTable, &m_converter, &m_pinger})
         delete tool->data();
+    if (m_map) {
+        // The end of its input tells the map to close; one that does not is ended.
+        m_map->closeWriteChannel();
+        if (!m_map->waitForFinished(5000)) {
+            m_map->kill();
+            m_map->waitForFinished(1000);
+        }
+        delete m_map.data();
+    }
+    for (QPointer<QWidget>& form : m_devForms)
+        delete form.data();
     delete m_extras.data();
     delete m_accessPoints.data();
     frmSettings::closeNow(m_settings);
@@ -73,11 +91,13 @@ bool DefaultHostWindows::installGroup(const QString& path, bool silent) {
 void DefaultHostWindows::loadPanel() {
     // Loaded hidden; it fills its home page and builds its list of components as it loads.
     if (!m_panel)
-        m_panel = new frmUI([](frmUI& panel) {
-            frmNetTools tools([&panel](const QString& row, const QString& value) {
-                if (QLabel* label = panel.homeValue(row))
-                    label->setText(value);
-            });
+        m_panel = new frmUI([this](frmUI& panel) {
+            frmNetTools tools(
+                [&panel](const QString& row, const QString& value) {
+                    if (QLabel* label = panel.homeValue(row))
+                        label->setText(value);
+                },
+                this);
         });
 }
 
@@ -161,9 +181,45 @@ void DefaultHostWindows::showAccessPoints() {
 }
 
 void DefaultHostWindows::showMap() {
-    showTool(m_map, [this] {
-        return new frmmap(m_host.services(), MapSettings::routerStatsAddress(MapSettings::webServer(
-                                                 m_host.registry(), m_host.programFolder())));
+    // A second click brings the open map to the front.
+    if (m_map && m_map->state() != QProcess::NotRunning) {
+        m_map->write("show\n");
+        return;
+    }
+    const QString address = MapSettings::routerStatsAddress(
+        MapSettings::webServer(m_host.registry(), m_host.programFolder()));
+    auto* map = new QProcess;
+    m_map = map;
+    // Its notes (the browser's among them) go where ours go; its input stays ours.
+    map->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(map, &QProcess::finished, map, &QObject::deleteLater);
+    QObject::connect(map, &QProcess::errorOccurred, map, [map](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning("ardovan: the map cannot start: %s", qPrintable(map->errorString()));
+        map->deleteLater();
+    });
+    map->start(platform::paths::executableDir() + QStringLiteral("/ardovan-map"), {address});
+}
+
+void DefaultHostWindows::showDevForm(DevForm form) {
+    showTool(m_devForms[int(form)], [this, form]() -> QWidget* {
+        switch (form) {
+        case DevForm::Ping:
+            return new frmPing;
+        case DevForm::TraceRoute:
+            return new frmTracert(TraceRoute::targets(m_host.backboneAddress(), m_host.registry(),
+                                                      m_host.programFolder()));
+        case DevForm::UserValidation:
+            return new frmUser;
+        case DevForm::AccessPointStatus:
+            return new frmWNETStatus(m_host.echo(), m_host.programFolder());
+        case DevForm::LookUp:
+            return new arLookUp;
+        case DevForm::Values:
+            return new Form1(m_host.programFolder());
+        }
+        return nullptr;
     });
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +41,7 @@ public:
     void showLinkQuality() override;
     void showAccessPoints() override;
     void showMap() override;
+    void showDevForm(DevForm form) override;
 
     frmSettings* settingsWindow() const { return m_settings; }
     frmUI* panel() const { return m_panel; }
@@ -49,7 +51,10 @@ public:
     QWidget* ipTableWindow() const { return m_ipTable; }
     QWidget* converterWindow() const { return m_converter; }
     QWidget* pingerWindow() const { return m_pinger; }
-    QWidget* mapWindow() const { return m_map; }
+    // The map page runs as a program of its own (ardovan-map, beside this one), so the host
+    // never loads the browser it needs: its process while it runs, else null.
+    QProcess* mapProcess() const { return m_map; }
+    QWidget* devFormWindow(DevForm form) const { return m_devForms[int(form)]; }
 
 private:
     // The Extras Manager, loaded (not shown) on first use.
@@ -67,7 +72,8 @@ private:
     QPointer<QWidget> m_ipTable;
     QPointer<QWidget> m_converter;
     QPointer<QWidget> m_pinger;
-    QPointer<QWidget> m_map;
+    QPointer<QProcess> m_map;
+    QPointer<QWidget> m_devForms[int(DevForm::Values) + 1];
 };
 
 } // namespace ardovan

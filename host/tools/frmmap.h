@@ -1,27 +1,36 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-class QLabel;
+class QWebEngineProfile;
+class QWebEngineView;
 
 namespace ardovan {
 
-class HostServices;
-
-// "Map of Lindevar": the community web server's router statistics page. The desktop's web
-// browser shows the page; the window names the address it opened.
+// "Map of Lindevar": the community web server's router statistics page in a browser of its own
+// (`Web`) that fills the window. A page that does not load shows the browser's own error page
+// inside the window. Each window has a private profile that keeps nothing on disk; closing the
+// window releases the browser, its profile and with them the page's renderer process. The host
+// shows it through its own program (tools/mapview), so only that program loads the browser.
 class frmmap : public QWidget {
     Q_OBJECT
 public:
     // `address` is the page (empty when the configured server makes no valid address).
-    frmmap(HostServices& services, const QString& address, QWidget* parent = nullptr);
+    explicit frmmap(const QString& address, QWidget* parent = nullptr);
+    ~frmmap() override;
 
-    QLabel* status() const { return m_status; }
-    QLabel* address() const { return m_address; }
+    QWebEngineView* Web() const;
+    QWebEngineProfile* profile() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* m_status;
-    QLabel* m_address;
+    void Form_Load(const QString& address);
+
+    QPointer<QWebEngineProfile> m_profile;
+    QPointer<QWebEngineView> m_web;
 };
 
 } // namespace ardovan

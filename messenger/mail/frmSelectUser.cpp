@@ -3,17 +3,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
-#include "messenger/core/MessengerIcons.h"
+#include "messenger/core/UserListControl.h"
 #include "messenger/core/modNickDecode.h"
 
 namespace telvora {
@@ -28,15 +26,21 @@ QPointer<frmSelectUser>& shared() {
 } // namespace
 
 frmSelectUser::frmSelectUser(MessengerContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Tool), m_context(context), m_list(context.nickDecode()),
-      m_view(new QTreeWidget(this)), m_add(new QPushButton(QStringLiteral("Add"), this)) {
+    : QWidget(parent, Qt::Tool), m_context(context),
+      m_users(context.services().createUserList ? context.services().createUserList(this)
+                                                : nullptr),
+      m_add(new QPushButton(QStringLiteral("Add"), this)) {
     setObjectName(QStringLiteral("frmSelectUser"));
     setWindowTitle(QStringLiteral("Select User"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(220, 300);
-    m_view->setObjectName(QStringLiteral("UserList1"));
-    m_view->setHeaderHidden(true);
-    m_view->setRootIsDecorated(false);
+    if (m_users) {
+        m_users->widget()->setObjectName(QStringLiteral("UserList1"));
+        UserListControl::Events events;
+        events.Click = [this](const QString& key) { UserList1_Click(key); };
+        events.DblClick = [this](const QString& key) { UserList1_DblClick(key); };
+        m_users->setEvents(std::move(events));
+    }
     m_add->setObjectName(QStringLiteral("Command1"));
     m_add->setDefault(true);
     m_add->setEnabled(false);
@@ -46,12 +50,6 @@ frmSelectUser::frmSelectUser(MessengerContext& context, QWidget* parent)
     connect(esc, &QShortcut::activated, this, &frmSelectUser::Command2_Click);
     connect(m_add, &QPushButton::clicked, this, &frmSelectUser::Command1_Click);
     connect(cancel, &QPushButton::clicked, this, &frmSelectUser::Command2_Click);
-    connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        UserList1_Click(item->data(0, Qt::UserRole).toString());
-    });
-    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        UserList1_DblClick(item->data(0, Qt::UserRole).toString());
-    });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &frmSelectUser::focusWindowChanged);
 
     auto* buttons = new QHBoxLayout;
@@ -62,7 +60,10 @@ frmSelectUser::frmSelectUser(MessengerContext& context, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("Theese users are currently connected:"), this);
     label->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(label);
-    layout->addWidget(m_view, 1);
+    if (m_users)
+        layout->addWidget(m_users->widget(), 1);
+    else
+        layout->addStretch(1);
     layout->addLayout(buttons);
 }
 
@@ -85,26 +86,30 @@ void frmSelectUser::Display(QObject* FormOwner) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("Display"));
     trap.step([&] { m_owner = FormOwner; });
     const MessengerServices& services = m_context.services();
-    QStringList friends;
+    trap.step([&] {
+        if (m_users)
+            m_users->Clear();
+    });
     // Without a friends list there are no friends to list; the connected users still are.
     runSilently(QStringLiteral("Display"), [&] {
-        if (services.FriendNicks)
-            friends = services.FriendNicks();
+        if (!services.FriendNicks || !m_users)
+            return;
+        for (const QString& nick : services.FriendNicks())
+            m_users->Add(nick + QStringLiteral("[Offline]"), QStringLiteral("@F"));
     });
     trap.step([&] {
         const QString who = services.WhoUserList ? services.WhoUserList() : QString();
-        m_list.fill(friends, who);
-    });
-    trap.step([&] {
-        m_view->clear();
-        for (const RecipientList::Row& row : m_list.rows()) {
-            auto* item = new QTreeWidgetItem(m_view, {row.text});
-            item->setData(0, Qt::UserRole, row.key);
-            item->setIcon(0, MessengerIcons::stateIcon(row.icon));
+        if (!m_users)
+            return;
+        // A connected friend is renamed in place (his entry takes the connected nick and its
+        // state); anybody else is added.
+        for (const QString& part : who.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+            const QString nick = part.trimmed();
+            if (!nick.isEmpty() && !m_users->MatchRename(nick, nick))
+                m_users->Add(nick, QStringLiteral("@U"));
         }
-        SelectedNick.clear();
-        m_add->setEnabled(false);
     });
+    trap.step([&] { m_add->setEnabled(false); });
     trap.step([&] {
         show();
         raise();
@@ -126,18 +131,17 @@ void frmSelectUser::focusWindowChanged(QWindow* window) {
         unload();
 }
 
-void frmSelectUser::UserList1_Click(const QString& key) {
-    SelectedNick = key;
+void frmSelectUser::UserList1_Click(const QString&) {
     m_add->setEnabled(true);
 }
 
 void frmSelectUser::UserList1_DblClick(const QString& key) {
-    SelectedNick = key;
     pick(key);
 }
 
 void frmSelectUser::Command1_Click() {
-    pick(SelectedNick);
+    // Add is enabled only after a click, so the list has a selected nick.
+    pick(m_users ? m_users->SelectedNick() : QString());
 }
 
 void frmSelectUser::Command2_Click() {

@@ -5,21 +5,18 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "messenger/mail/RecipientList.h"
-
-class QLabel;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWindow;
 
 namespace telvora {
 
 class MessengerContext;
+class UserListControl;
 
-// The recipient picker ("Select User"): the friends and the connected users; Add or a
-// double-click hands the chosen nick, without its state tag, to the compose window that opened
-// it. It closes when another window comes to the front. One picker at a time.
+// The recipient picker ("Select User"): the friends and the connected users, in the user list
+// control the main window's lists use; Add or a double-click hands the chosen nick, without its
+// state tag, to the compose window that opened it. It closes when another window comes to the
+// front. One picker at a time.
 class frmSelectUser : public QWidget {
     Q_OBJECT
 public:
@@ -37,10 +34,8 @@ public:
     void UserList1_Click(const QString& key);
     void UserList1_DblClick(const QString& key);
 
-    // The last clicked entry's key.
-    QString SelectedNick;
-    const RecipientList& list() const { return m_list; }
-    QTreeWidget* UserList1() const { return m_view; }
+    // The list (null when the messenger placed no user list control factory).
+    UserListControl* UserList1() const { return m_users; }
     QPushButton* Command1() const { return m_add; }
 
 protected:
@@ -52,9 +47,8 @@ private:
     void unload();
 
     MessengerContext& m_context;
-    RecipientList m_list;
     QPointer<QObject> m_owner;
-    QTreeWidget* m_view;
+    UserListControl* m_users;
     QPushButton* m_add;
     bool m_unloading = false;
     bool m_hadFocus = false;

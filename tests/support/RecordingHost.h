@@ -40,6 +40,9 @@ public:
     void showLinkQuality() override { *m_log << QStringLiteral("showLinkQuality"); }
     void showAccessPoints() override { *m_log << QStringLiteral("showAccessPoints"); }
     void showMap() override { *m_log << QStringLiteral("showMap"); }
+    void showDevForm(DevForm form) override {
+        *m_log << QStringLiteral("showDevForm:%1").arg(int(form));
+    }
 
 private:
     QStringList* m_log;

@@ -1,20 +1,37 @@
 #include "host/apcheck/nodecheckForm1.h"
+#include "host/devforms/Form1.h"
+#include "host/devforms/arLookUp.h"
+#include "host/devforms/frmPing.h"
+#include "host/devforms/frmTracert.h"
+#include "host/devforms/frmUser.h"
+#include "host/devforms/frmWNETStatus.h"
 #include "host/panel/frmUI.h"
 #include "host/settings/frmSettings.h"
 #include "host/shell/DefaultHostWindows.h"
+#include "host/shell/HostIcons.h"
 #include "host/shell/TrayCommands.h"
+#include "host/tools/frmConverters.h"
+#include "host/tools/frmNetTools.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/registry/HostRegistry.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTreeWidget>
 
 using ardovan::DefaultHostWindows;
@@ -86,7 +103,6 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         {&DefaultHostWindows::showIpTable, &DefaultHostWindows::ipTableWindow},
         {&DefaultHostWindows::showChannelConverter, &DefaultHostWindows::converterWindow},
         {&DefaultHostWindows::showLinkQuality, &DefaultHostWindows::pingerWindow},
-        {&DefaultHostWindows::showMap, &DefaultHostWindows::mapWindow},
     };
     for (const auto& [show, get] : tools) {
         (w->*show)();
@@ -100,7 +116,139 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
         EXPECT_EQ((w->*get)(), nullptr);
     }
-    EXPECT_TRUE(t.calls.contains(QStringLiteral("open:http://127.0.0.1/routerstat/")));
+}
+
+// The map page runs in its own program beside the host (ardovan-map), on the configured web
+// server's page; a second click keeps the one map; the map's program ends when its window closes
+// (here: its input ends) and when the host ends.
+TEST(HostWindows, TheMapRunsInAProgramOfItsOwnOnTheConfiguredServersPage) {
+    testsupport::HttpTestServer web;
+    web.route("/routerstat/",
+              testsupport::HttpScript::reply(
+                  200, "<html><head><title>Router statistics</title></head><body>up</body></html>",
+                  {{"Content-Type", "text/html"}}));
+    const auto pageRequests = [&web] {
+        int n = 0;
+        for (const testsupport::HttpRequest& r : web.requests())
+            n += r.path() == "/routerstat/";
+        return n;
+    };
+    qint64 pid = 0;
+    {
+        testsupport::TestHost t;
+        t.writePluginList("");
+        auto windows = std::make_unique<DefaultHostWindows>(t.host());
+        DefaultHostWindows* w = windows.get();
+        t.host().setWindows(std::move(windows));
+        ASSERT_EQ(t.start(), Result::Running);
+        t.host().registry().set(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"),
+                                QStringLiteral("127.0.0.1:%1").arg(web.port()),
+                                platform::HostRegistry::Text);
+
+        EXPECT_EQ(w->mapProcess(), nullptr);
+        w->showMap();
+        QPointer<QProcess> map = w->mapProcess();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pageRequests() == 1; }, 30000));
+        w->showMap(); // the same map comes to the front
+        EXPECT_EQ(w->mapProcess(), map.data());
+        EXPECT_EQ(map->state(), QProcess::Running);
+        map->closeWriteChannel();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return map.isNull(); }, 20000));
+        EXPECT_EQ(w->mapProcess(), nullptr);
+
+        // Opened again: a new map, on the page again.
+        w->showMap();
+        ASSERT_NE(w->mapProcess(), nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pageRequests() == 2; }, 30000));
+        pid = w->mapProcess()->processId();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(t.calls.filter(QStringLiteral("open:")).isEmpty()); // no outside browser
+        t.main().TerminateHost();
+    }
+    // The host and its windows are gone, and the map with them.
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+// The hidden network tools form's button row: each button opens its developer window (or the
+// channel converter) through the host's windows, once; Command1 fills the form's own labels and
+// Command9 does nothing. The form itself stays hidden.
+TEST(HostWindows, TheHiddenNetworkToolsButtonsOpenTheirWindows) {
+    testsupport::TestHost t;
+    t.writePluginList("");
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+    using Form = ardovan::HostWindows::DevForm;
+    ardovan::frmNetTools tools({}, &t.host().windows());
+
+    struct Case {
+        const char* button;
+        const char* caption;
+        std::function<QWidget*()> window; // what the host holds open after the click
+        std::function<bool(QWidget*)> isRight;
+    } cases[] = {
+        {"Command2", "Ping", [w] { return w->devFormWindow(Form::Ping); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmPing*>(x) != nullptr; }},
+        // The trace window offers the backbone first and selects the second target.
+        {"Command10", "TraceRoute", [w] { return w->devFormWindow(Form::TraceRoute); },
+         [&t](QWidget* x) {
+             auto* trace = qobject_cast<ardovan::frmTracert*>(x);
+             return trace && trace->Combo1()->itemText(0) == t.host().backboneAddress() &&
+                    trace->Combo1()->currentIndex() == 1;
+         }},
+        {"Command8", "Command8", [w] { return w->devFormWindow(Form::UserValidation); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmUser*>(x) != nullptr; }},
+        {"Command3", "Command3", [w] { return w->converterWindow(); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmConverters*>(x) != nullptr; }},
+        {"Command4", "Operational APs", [w] { return w->devFormWindow(Form::AccessPointStatus); },
+         [](QWidget* x) { return qobject_cast<ardovan::frmWNETStatus*>(x) != nullptr; }},
+        {"Command5", "arLookUp", [w] { return w->devFormWindow(Form::LookUp); },
+         [](QWidget* x) { return qobject_cast<ardovan::arLookUp*>(x) != nullptr; }},
+        // The values form reads and writes Values.xml of the program folder.
+        {"Command6", "values", [w] { return w->devFormWindow(Form::Values); },
+         [&t](QWidget* x) {
+             auto* values = qobject_cast<ardovan::Form1*>(x);
+             return values && values->valuesPath().startsWith(t.programFolder());
+         }},
+    };
+    for (const Case& c : cases) {
+        QPushButton* button = tools.button(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
+        ASSERT_EQ(c.window(), nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QWidget> opened = c.window();
+        ASSERT_NE(opened, nullptr) << c.button;
+        EXPECT_TRUE(c.isRight(opened)) << c.button;
+        EXPECT_TRUE(opened->isVisible()) << c.button;
+        // The program's icon, as every tool window has.
+        EXPECT_EQ(opened->windowIcon().pixmap(32).toImage(),
+                  ardovan::HostIcons::programIcon().pixmap(32).toImage())
+            << c.button;
+        QTest::mouseClick(button, Qt::LeftButton); // a second click shows the same window
+        EXPECT_EQ(c.window(), opened.data()) << c.button;
+        opened->close(); // closing unloads it
+        ASSERT_TRUE(testsupport::waitUntil([&] { return opened.isNull(); })) << c.button;
+    }
+
+    // Command9 opens nothing; Command1 fills the form's own labels and opens nothing either.
+    const auto shown = [] {
+        QList<QWidget*> visible;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                visible << top;
+        }
+        return visible;
+    };
+    const QList<QWidget*> before = shown();
+    QTest::mouseClick(tools.button(QStringLiteral("Command9")), Qt::LeftButton);
+    QTest::mouseClick(tools.button(QStringLiteral("Command1")), Qt::LeftButton);
+    EXPECT_EQ(shown(), before);
+    EXPECT_NE(tools.value(QStringLiteral("Host name:"))->text(), QStringLiteral("-"));
+    EXPECT_FALSE(tools.isVisible());
+    t.main().TerminateHost();
 }
 
 // Command 1401 opens the access-point checker; a second time it raises the same window, and

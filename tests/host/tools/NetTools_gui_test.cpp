@@ -4,7 +4,6 @@
 #include "host/tools/frmNetstat.h"
 #include "host/tools/MapSettings.h"
 #include "host/tools/frmPinger.h"
-#include "host/tools/frmmap.h"
 #include "platform/registry/HostRegistry.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/Wait.h"
@@ -229,17 +228,24 @@ TEST_F(NetTools, RefreshDetailsFillsTheHomeRowsFromTheParameters) {
     write(paths.ipForward, "0\n");
     QStringList rows;
     frmNetTools tools([&](const QString& row, const QString& value) { rows << row + value; },
-                      paths);
+                      nullptr, paths);
     EXPECT_EQ(rows, QStringList({"Host name:node17", "NetBIOS scope ID:", "IP Routing:Disabled",
                                  "WINS proxy:Disabled", "NetBIOS Resolution:Disabled",
                                  "DNS Server:127.0.0.53"}));
     EXPECT_FALSE(tools.isVisible());
     EXPECT_TRUE(prompts.asked().empty());
+    // "Get DNS Servers" fills the hidden form's own labels, with every DNS server.
+    EXPECT_EQ(tools.value("DNS Server:")->text(), QStringLiteral("-"));
+    QTest::mouseClick(tools.button("Command1"), Qt::LeftButton);
+    EXPECT_EQ(tools.value("Host name:")->text(), QStringLiteral("node17"));
+    EXPECT_EQ(tools.value("IP Routing:")->text(), QStringLiteral("Disabled"));
+    EXPECT_EQ(tools.value("DNS Server:")->text(), QStringLiteral("127.0.0.53\n127.0.0.54"));
+    EXPECT_EQ(rows.size(), 6); // the home page heard nothing more
 
     // Unreadable parameters: the one box, and nothing filled.
     rows.clear();
     paths.hostName = dir.filePath("missing");
-    frmNetTools failing([&](const QString& row, const QString&) { rows << row; }, paths);
+    frmNetTools failing([&](const QString& row, const QString&) { rows << row; }, nullptr, paths);
     EXPECT_TRUE(rows.isEmpty());
     ASSERT_EQ(prompts.asked().size(), 1u);
     EXPECT_EQ(prompts.asked()[0].text,
@@ -289,6 +295,20 @@ TEST_F(NetTools, ConverterScreenshot) {
     w->toChannel_Click();
     QTest::qWait(200);
     EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/channel-converter.png")));
+}
+
+// The hidden network tools form as it would look if it were ever shown: its labels filled by
+// "Get DNS Servers" and the developers' button row.
+TEST_F(NetTools, NetToolsFormScreenshot) {
+    const QString shots = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "ARDOVAN_SCREENSHOT_DIR not set";
+    auto* w = new frmNetTools({});
+    win = w;
+    w->Command1_Click();
+    w->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/net-tools-form.png")));
 }
 
 TEST_F(NetTools, PingerTakesOnlyDottedLookingAddresses) {
@@ -376,7 +396,7 @@ TEST_F(NetTools, APingFailureEndsTheCheckWithTheErrorBox) {
     EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("Unable to detect destination!\n11003"));
 }
 
-TEST_F(NetTools, MapOpensTheRouterStatisticsPageOfTheConfiguredServer) {
+TEST_F(NetTools, MapPageAddressComesFromTheConfiguredServer) {
     EXPECT_EQ(MapSettings::routerStatsAddress(QStringLiteral("127.0.0.5:8080")),
               QStringLiteral("http://127.0.0.5:8080/routerstat/"));
     for (const char* bad : {"", "evil.example/x?y", "user@127.0.0.1", "127.0.0.1#x", "a b"})
@@ -392,19 +412,6 @@ TEST_F(NetTools, MapOpensTheRouterStatisticsPageOfTheConfiguredServer) {
                  QStringLiteral("127.0.0.8"), platform::HostRegistry::Text);
     EXPECT_EQ(MapSettings::webServer(registry, dir.path()), QStringLiteral("127.0.0.8"));
     registry.remove(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"));
-
-    QStringList log;
-    testsupport::RecordingServices services(&log);
-    auto* w = new frmmap(services, QStringLiteral("http://127.0.0.7/routerstat/"));
-    win = w;
-    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - Map of Lindevar")));
-    EXPECT_EQ(log, QStringList({"open:http://127.0.0.7/routerstat/"}));
-    EXPECT_EQ(w->address()->text(), QStringLiteral("http://127.0.0.7/routerstat/"));
-    delete w;
-    log.clear();
-    w = new frmmap(services, QString());
-    win = w;
-    EXPECT_TRUE(log.isEmpty());
 }
 
 TEST_F(NetTools, PingerScreenshot) {

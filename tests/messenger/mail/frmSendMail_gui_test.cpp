@@ -21,6 +21,7 @@
 #include "messenger/core/modMailManager.h"
 #include "messenger/mail/frmExpire.h"
 #include "messenger/mail/frmSelectUser.h"
+#include "messenger/panels/UserList.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHome.h"
 
@@ -49,6 +50,8 @@ protected:
         ctx.ensureFolders();
         ctx.setMailManager(std::make_unique<QueueRecorder>(&queued));
         ctx.globals().SendMailID = 9;
+        // The picker lists in the user list control, as the messenger places it.
+        telvora::UserList::installFactory(ctx);
     }
     QPointer<frmSendMail> open(const QString& to, const QString& subject, const QString& body) {
         QPointer<frmSendMail> w = new frmSendMail(ctx);
@@ -63,6 +66,18 @@ protected:
     }
     QStringList outgoing() const {
         return QDir(ctx.path("Mail")).entryList({"o*.tqm"}, QDir::Files, QDir::Name);
+    }
+    // The picker's list control and the list view inside it.
+    static telvora::UserList* users(frmSelectUser* picker) {
+        return dynamic_cast<telvora::UserList*>(picker->UserList1());
+    }
+    static QTreeWidget* listView(frmSelectUser* picker) {
+        telvora::UserList* list = users(picker);
+        return list ? list->ListView1() : nullptr;
+    }
+    static void clickRow(QTreeWidget* list, int row) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     static bool closed(QPointer<frmSendMail>& w) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -180,8 +195,9 @@ TEST_F(Compose, RichTextGoesAsItsSourceAfterTheWarning) {
 }
 
 TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
+    ctx.nickDecode().setPerflixList({"AWAY|Away|5", "DND|Busy|4"});
     ctx.services().FriendNicks = [] { return QStringList{"alice", "bob"}; };
-    ctx.services().WhoUserList = [] { return QStringLiteral("bob[AWAY]\rcarol[DND]\r"); };
+    ctx.services().WhoUserList = [] { return QStringLiteral("bob[AWAY]\rcarol[DND]\r \r"); };
     QPointer<frmSendMail> w = open("dave", "Hi", "x");
     w->show();
     w->Image1_Click();
@@ -190,14 +206,30 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     // Beside the compose window, or flush with the screen's right edge.
     EXPECT_GE(picker->frameGeometry().x() + picker->frameGeometry().width(),
               qMin(w->frameGeometry().right(), picker->frameGeometry().right()));
-    QTreeWidget* list = picker->UserList1();
+    // The rows of the user list control: the friends under "@F" until found connected, then
+    // everybody else connected under "@U"; the connected friend is one row that took the
+    // connected nick (keyed in upper case, as the user lists rename rows) and its state.
+    ASSERT_NE(users(picker), nullptr);
+    const std::vector<telvora::UserListRows::Row>& rows = users(picker)->rows().rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].key, "alice[Offline]");
+    EXPECT_EQ(rows[0].text, "Alice (Online)");
+    EXPECT_EQ(rows[0].tag(), "@F|");
+    EXPECT_EQ(rows[1].key, "BOB[AWAY]");
+    EXPECT_EQ(rows[1].text, "Bob (Away)");
+    EXPECT_EQ(rows[1].icon, 5);
+    EXPECT_EQ(rows[1].tag(), "@F|");
+    EXPECT_EQ(rows[2].key, "carol[DND]");
+    EXPECT_EQ(rows[2].text, "Carol (Busy)");
+    EXPECT_EQ(rows[2].tag(), "@U|");
+    QTreeWidget* list = listView(picker);
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "Alice (Online)");
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "Bob (Away)");
     EXPECT_FALSE(picker->Command1()->isEnabled());
-    picker->UserList1_Click(list->topLevelItem(1)->data(0, Qt::UserRole).toString());
+    clickRow(list, 1);
+    EXPECT_EQ(picker->UserList1()->SelectedNick(), "BOB[AWAY]");
     EXPECT_TRUE(picker->Command1()->isEnabled());
     picker->Command1_Click();
-    // The connected friend's row is keyed in upper case, as the user lists rename rows.
     EXPECT_EQ(w->Text1()->text(), "dave; BOB");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmSelectUser::current(), nullptr);
@@ -213,6 +245,15 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     w->Image1_Click();
     frmSelectUser::current()->Command2_Click();
     EXPECT_EQ(w->Text1()->text(), "dave; BOB; carol");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Nothing connected yet: only the friends.
+    ctx.services().WhoUserList = [] { return QString(); };
+    w->Image1_Click();
+    picker = frmSelectUser::current();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(listView(picker)->topLevelItemCount(), 2);
+    picker->Command2_Click();
     delete w;
 }
 
@@ -437,7 +478,8 @@ TEST_F(Compose, ThePickerTable) {
         ASSERT_NE(picker, nullptr);
         // It comes to the front.
         ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isActiveWindow(); }, 1000));
-        QTreeWidget* list = picker->UserList1();
+        QTreeWidget* list = listView(picker);
+        ASSERT_NE(list, nullptr);
         QStringList keys;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
@@ -487,6 +529,19 @@ TEST_F(Compose, Screenshot) {
     w->button(frmSendMail::Priority)->setChecked(true);
     QTest::qWait(200);
     EXPECT_TRUE(w->grab().save(dir + "/mail-compose.png"));
+
+    // The recipient picker beside it, a connected friend and another user listed.
+    ctx.nickDecode().setPerflixList({"AWAY|Away|5", "DND|Busy|4"});
+    ctx.services().FriendNicks = [] { return QStringList{"alice", "bob"}; };
+    ctx.services().WhoUserList = [] { return QStringLiteral("bob[AWAY]\rcarol[DND]\rdave\r"); };
+    w->show();
+    w->Image1_Click();
+    QPointer<frmSelectUser> picker = frmSelectUser::current();
+    ASSERT_NE(picker, nullptr);
+    clickRow(listView(picker), 1);
+    QTest::qWait(200);
+    EXPECT_TRUE(picker->grab().save(dir + "/recipient-picker.png"));
+    picker->Command2_Click();
     delete w;
 }
 
