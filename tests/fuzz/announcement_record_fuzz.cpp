@@ -37,15 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(record->category >= 0 && record->category < AnnouncementRecord::Categories,
                    "a category out of range");
         FUZZ_CHECK(record->hours >= 0, "negative hours");
-        FUZZ_CHECK(record->posted.isValid(), "a record without a posting time");
+        // A posting time in another form is kept as given; one that reads is the same field.
+        FUZZ_CHECK(!record->postedField.isEmpty(), "a record without a posting time");
+        FUZZ_CHECK(!record->posted.isValid() ||
+                       AnnouncementRecord::parsePosted(record->postedField) == record->posted,
+                   "a posting time that is not the one given: " + fuzz::show(record->postedField));
         FUZZ_CHECK(!record->poster.isEmpty() && !record->poster.contains(QLatin1Char(' ')) &&
                        !hasControl(record->poster),
                    "a poster that is no nickname: " + fuzz::show(record->poster));
         const auto again = AnnouncementRecord::parse(record->line());
         FUZZ_CHECK(again && sameRecord(*again, *record),
                    "the kept line reads back otherwise: " + fuzz::show(record->line()));
-        FUZZ_CHECK(AnnouncementRecord::parsePosted(AnnouncementRecord::postedText(record->posted))
-                       .isValid(),
+        FUZZ_CHECK(!record->postedKnown() || AnnouncementRecord::parsePosted(
+                                                 AnnouncementRecord::postedText(record->posted))
+                                                 .isValid(),
                    "a posting time that cannot be written back");
     } else {
         FUZZ_CHECK(!why.isEmpty(), "a refusal without a reason");
