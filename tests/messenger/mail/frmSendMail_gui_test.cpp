@@ -210,7 +210,7 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     // everybody else connected under "@U"; the connected friend is one row that took the
     // connected nick (keyed in upper case, as the user lists rename rows) and its state.
     ASSERT_NE(users(picker), nullptr);
-    const std::vector<telvora::UserListRows::Row>& rows = users(picker)->rows().rows();
+    const telvora::UserListRows::Rows rows = users(picker)->rows().rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].key, "alice[Offline]");
     EXPECT_EQ(rows[0].text, "Alice (Online)");
