@@ -58,6 +58,9 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
       m_traffic(new TrafficRouter(context, *m_irc, this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessengerInfo::productName());
+    // The windows the messenger opens (chats, mail) open whole on the screen, clear of the
+    // notification area; the host asks the same, and once is enough.
+    platform::ui::WindowPlacement::placeNewWindows();
     buildWidgets();
     m_traffic->setBusy([this] { return Busy; });
     m_traffic->setUserList(m_usersPanel->UserList1());
