@@ -96,6 +96,9 @@ public:
         : QObject(window), m_window(window), m_anchor(anchor), m_bottomGap(bottomGap), m_used(used),
           m_reference(reference), m_size(window->size()) {
         window->installEventFilter(this);
+        // Placed while it shows (placeNewWindows): this show is not seen any more.
+        if (window->isVisible())
+            startLooking();
     }
 
 protected:
@@ -104,15 +107,7 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            if (!m_expiring) {
-                m_expiring = true;
-                // The frame comes with the window manager's reparenting, which moves nothing
-                // when the window keeps its place: look for it now and then while it may come.
-                auto* look = new QTimer(this);
-                connect(look, &QTimer::timeout, this, [this] { check(); });
-                look->start(FrameLookMs);
-                QTimer::singleShot(FrameWaitMs, this, [this] { deleteLater(); });
-            }
+            startLooking();
             check();
             break;
         case QEvent::Move:
@@ -127,6 +122,18 @@ protected:
     }
 
 private:
+    void startLooking() {
+        if (m_expiring)
+            return;
+        m_expiring = true;
+        // The frame comes with the window manager's reparenting, which moves nothing when the
+        // window keeps its place: look for it now and then while it may come.
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, [this] { check(); });
+        look->start(FrameLookMs);
+        QTimer::singleShot(FrameWaitMs, this, [this] { deleteLater(); });
+    }
+
     void check() {
         if (m_done || !m_window->isVisible())
             return;
