@@ -175,6 +175,12 @@ QByteArray TestDesktop::runRole(const QString& testName, const QString& role, QS
     env.insert(QStringLiteral("DISPLAY"), display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(RoleVariable), role);
+    // A sanitized run on a real display meets libdbus, which keeps a buffer for good: the run
+    // gets the project's suppressions even where the test's own environment lacks them.
+    if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
+                                  "/tests/sanitizer/lsan.supp:print_suppressions=0"));
     run.setProcessEnvironment(env);
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=") + testName});
