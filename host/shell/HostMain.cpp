@@ -8,6 +8,7 @@
 #include "host/shell/TerminationSignals.h"
 #include "host/shell/frmArdovan.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <memory>
 
@@ -19,6 +20,9 @@ int runHost(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Ardovan"));
     app.setQuitOnLastWindowClosed(false);
+    // Our windows and the plug-ins' open whole on the screen, clear of the notification area,
+    // wherever the window manager would have put them.
+    platform::ui::WindowPlacement::placeNewWindows();
 
     const QString folder = platform::paths::programDir();
     if (!ProgramFolder::prepare(folder))

@@ -64,7 +64,7 @@ QString ChanConversation::readSwitch(const char* prefix, const char* fallback) c
 
 void ChanConversation::Start(const QString& ChannelName) {
     TrapScope trap(m_trap, QStringLiteral("Start"));
-    trap.step([&] { m_channelName = modBasicIO::ProperCase(ChannelName); });
+    trap.step([&] { m_channelName = modBasicIO::ProperCaseAscii(ChannelName); });
     trap.step([&] { m_window.setCaption(QStringLiteral("Talking in ") + m_channelName); });
     // Printed before the time-stamp option applies: the opening line never has a time.
     trap.step([&] {
@@ -260,6 +260,20 @@ void ChanConversation::NamesRespond(const QStringList& Names) {
         return;
     trap.step([&] { m_users->Clear(); });
     trap.step([&] { m_users->ListNames(Names, m_channelName); });
+}
+
+void ChanConversation::lineRefused(const QString& ServerText) {
+    TrapScope trap(m_trap, QStringLiteral("lineRefused"));
+    trap.step([&] {
+        const QString text =
+            ServerText.isEmpty() ? QStringLiteral("Cannot send to channel") : ServerText;
+        print(QStringLiteral("*** ") + m_channelName + QStringLiteral(": ") + text, QuitFore,
+              QuitBack);
+    });
+    trap.step([&] {
+        if (!m_inFront)
+            markUnread();
+    });
 }
 
 void ChanConversation::SendText(const QString& text, bool action) {

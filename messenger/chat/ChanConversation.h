@@ -111,6 +111,7 @@ public:
     void UserQuit(const QString& Nick);
     void UserRename(const QString& OldNick, const QString& NewNick);
     void NamesRespond(const QStringList& Names);
+    void lineRefused(const QString& ServerText);
     void Remove();
 
     // The input box: Enter sends the box as text, Ctrl+Enter as an action (the window empties

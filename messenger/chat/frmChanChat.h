@@ -56,6 +56,7 @@ public:
         m_chat.UserRename(OldNick, NewNick);
     }
     void NamesRespond(const QStringList& Names) override { m_chat.NamesRespond(Names); }
+    void lineRefused(const QString& ServerText) override { m_chat.lineRefused(ServerText); }
     void Remove() override { m_chat.Remove(); }
     // Installs one add-on into the next panel and restacks the panels.
     void Install(const QString& ProgID, const QString& Name, bool Expand) override;

@@ -12,6 +12,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "platform/com/Dispatch.h"
+#include "platform/ui/DesktopArea.h"
 #include "platform/ui/RichTextBox.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -99,10 +100,10 @@ void frmEmoticons::fitToPages(int pageMax, qint32 count) {
     // One page needs no scroll bar, nor the rows its emoticons leave empty (a row stays, for a
     // table without any).
     const bool scrolls = pageMax >= 1;
-    const int rows = scrolls ? EmoticonPages::Cells / EmoticonPages::Columns
-                             : std::clamp((int(count) + EmoticonPages::Columns - 1) /
-                                              EmoticonPages::Columns,
-                                          1, EmoticonPages::Cells / EmoticonPages::Columns);
+    const int rows =
+        scrolls ? EmoticonPages::Cells / EmoticonPages::Columns
+                : std::clamp((int(count) + EmoticonPages::Columns - 1) / EmoticonPages::Columns, 1,
+                             EmoticonPages::Cells / EmoticonPages::Columns);
     for (int k = 0; k < m_cells.size(); ++k)
         m_cells[k]->setVisible(k < rows * EmoticonPages::Columns);
     m_scroll->setVisible(scrolls);
@@ -145,8 +146,8 @@ void frmEmoticons::Display(QObject* HostForm, double x, double y) {
         const QScreen* screen = QGuiApplication::screenAt(at);
         if (!screen)
             screen = QGuiApplication::primaryScreen();
-        move(screen ? platform::ui::WindowPlacement::keptOnArea(screen->availableGeometry(),
-                                                                QRect(at, size()))
+        move(screen ? platform::ui::WindowPlacement::keptOnArea(
+                          platform::ui::DesktopArea::usable(screen), QRect(at, size()))
                     : at);
     });
     trap.step([&] {

@@ -30,6 +30,10 @@ public:
     virtual void UserRename(const QString& OldNick, const QString& NewNick) = 0;
     // The channel's member list arrived.
     virtual void NamesRespond(const QStringList& Names) = 0;
+    // The server did not take our text for the channel (reply 401, no such channel, or 404,
+    // cannot send to channel): the window shows the server's answer, so nothing looks delivered
+    // that was lost.
+    virtual void lineRefused(const QString& ServerText) { Q_UNUSED(ServerText); }
     // Leaves the table and closes the window for good (the channel was left or dropped).
     virtual void Remove() = 0;
     // Loads one add-on (ProgID, display name, started expanded) into the window's add-on panel.

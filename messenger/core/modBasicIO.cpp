@@ -10,6 +10,32 @@ bool isSeparator(QChar c) {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
+bool startsWord(QChar previous) {
+    const char16_t u = previous.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r' ||
+           u == 0;
+}
+
+QChar asciiUpper(QChar c) {
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 32) : c;
+}
+
+QChar asciiLower(QChar c) {
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+}
+
+template <typename Upper, typename Lower>
+QString properCase(const QString& text, Upper upper, Lower lower) {
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        out += wordStart ? upper(c) : lower(c);
+        wordStart = startsWord(c);
+    }
+    return out;
+}
+
 } // namespace
 
 QString FormatBit(qint32 bytes) {
@@ -62,16 +88,12 @@ QString FixPath(const QString& path) {
 }
 
 QString ProperCase(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    bool wordStart = true;
-    for (const QChar c : text) {
-        out += wordStart ? c.toUpper() : c.toLower();
-        const char16_t u = c.unicode();
-        wordStart = u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' ||
-                    u == u'\r' || u == 0;
-    }
-    return out;
+    return properCase(
+        text, [](QChar c) { return c.toUpper(); }, [](QChar c) { return c.toLower(); });
+}
+
+QString ProperCaseAscii(const QString& text) {
+    return properCase(text, asciiUpper, asciiLower);
 }
 
 double LeadingNumber(const QString& text) {

@@ -25,6 +25,10 @@ QString FixPath(const QString& path);
 // The first character and every character after white space (blank, tab, line break, form
 // feed) or NUL in upper case, every other in lower case: "dj MIKE" -> "Dj Mike".
 QString ProperCase(const QString& text);
+// ProperCase for a name the IRC server compares: only the letters A to Z and a to z change.
+// Servers map case for those alone (CASEMAPPING ascii, rfc1459), so "#Ελληνικά" stays the
+// channel the server knows, where ProperCase would make it "#ελληνικά", another channel there.
+QString ProperCaseAscii(const QString& text);
 
 // The leading number of a text, as settings and list files store numbers: leading blanks
 // skipped, an optional sign, digits and an optional fraction; 0 when the text has none.

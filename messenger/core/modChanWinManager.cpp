@@ -132,6 +132,10 @@ void modChanWinManager::NamesChan(const QString& Channel, const QStringList& Nam
     toChannel("NamesChan", Channel, [&](ChanWindow* w) { w->NamesRespond(Names); });
 }
 
+void modChanWinManager::lineRefused(const QString& Channel, const QString& ServerText) {
+    toChannel("lineRefused", Channel, [&](ChanWindow* w) { w->lineRefused(ServerText); });
+}
+
 void modChanWinManager::QuitChan(const QString& Nick) {
     toEveryWindow("QuitChan", [&](ChanWindow* w) { w->UserQuit(Nick); });
 }

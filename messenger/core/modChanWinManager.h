@@ -51,6 +51,8 @@ public:
     void JoinChan(const QString& Channel, const QString& Nick);
     void PartChan(const QString& Channel, const QString& Nick);
     void NamesChan(const QString& Channel, const QStringList& Names);
+    // The server refused our text for the channel (401 or 404): its window, if open, says so.
+    void lineRefused(const QString& Channel, const QString& ServerText);
     // Quits and nick changes reach every open channel window.
     void QuitChan(const QString& Nick);
     void RenameChan(const QString& OldNick, const QString& NewNick);

@@ -719,7 +719,8 @@ void IRCServ::handleNumeric(const IRCLine& l) {
     case 401:
         emit UserNotExist(p1);
         break;
-    case 404:
+    // Not 404: it refuses one line (a moderated channel, a ban), we are still in the channel,
+    // and the router shows the refusal in the channel's window.
     case 442:
         emit YouAreNotInThisChannel(p1);
         break;

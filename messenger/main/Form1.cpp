@@ -58,6 +58,9 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
       m_traffic(new TrafficRouter(context, *m_irc, this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MessengerInfo::productName());
+    // The windows the messenger opens (chats, mail) open whole on the screen, clear of the
+    // notification area; the host asks the same, and once is enough.
+    platform::ui::WindowPlacement::placeNewWindows();
     buildWidgets();
     m_traffic->setBusy([this] { return Busy; });
     m_traffic->setUserList(m_usersPanel->UserList1());
@@ -89,12 +92,12 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
     // The channels panel answers the server's channel list and our own joins, parts and join
     // refusals.
     ChannelsPanel* channels = m_channelsPanel;
-    connect(m_irc, &IRCServ::ChannelListReply, channels,
-            &ChannelsPanel::IRCServ1_ChannelListReply, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::ChannelListReply, channels, &ChannelsPanel::IRCServ1_ChannelListReply,
+            Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouJoinChannel, channels, &ChannelsPanel::IRCServ1_YouJoinChannel,
             Qt::DirectConnection);
-    connect(m_irc, &IRCServ::AlreadyInChannel, channels,
-            &ChannelsPanel::IRCServ1_AlreadyInChannel, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::AlreadyInChannel, channels, &ChannelsPanel::IRCServ1_AlreadyInChannel,
+            Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouPartChannel, channels, &ChannelsPanel::IRCServ1_YouPartChannel,
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouAreNotInThisChannel, channels,
@@ -145,7 +148,15 @@ void Form1::buildWidgets() {
     m_imgMailErr->setToolTip(QStringLiteral("Message server is down"));
     m_imgMailOK->hide();
     m_imgMailErr->hide();
-    // The own state: a click opens the state menu.
+    // The own state's row: a click anywhere on it opens the state menu.
+    m_picture3 = new QWidget(this);
+    m_picture3->setObjectName(QStringLiteral("Picture3"));
+    m_picture3->setAutoFillBackground(true);
+    QPalette rowColour = m_picture3->palette();
+    rowColour.setColor(QPalette::Window, QColor(234, 242, 249));
+    m_picture3->setPalette(rowColour);
+    m_picture3->setCursor(Qt::PointingHandCursor);
+    m_picture3->installEventFilter(this);
     m_imgState->installEventFilter(this);
     m_label18->installEventFilter(this);
 
@@ -162,7 +173,10 @@ void Form1::buildWidgets() {
             popStat_Click(int(index));
     });
 
-    auto* stateRow = new QHBoxLayout;
+    auto* stateRow = new QHBoxLayout(m_picture3);
+    stateRow->setContentsMargins(4, 3, 4, 3);
+    for (QLabel* part : {m_imgState, m_label18, m_imgMailOK, m_imgMailErr})
+        part->setParent(m_picture3);
     stateRow->addWidget(m_imgState);
     stateRow->addWidget(m_label18, 1);
     stateRow->addWidget(m_imgMailOK);
@@ -171,10 +185,10 @@ void Form1::buildWidgets() {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("Tabs"));
     // The tab strip's own colours: light tabs, the selected one filled.
-    tabs->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: rgb(234, 242, 249); color: rgb(102, 131, 230);"
-        " padding: 3px 7px; border: 1px solid rgb(102, 131, 230); }"
-        "QTabBar::tab:selected { background: rgb(102, 131, 230); color: white; }"));
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: rgb(234, 242, 249); color: rgb(102, 131, 230);"
+                       " padding: 3px 7px; border: 1px solid rgb(102, 131, 230); }"
+                       "QTabBar::tab:selected { background: rgb(102, 131, 230); color: white; }"));
     m_tabs = tabs;
 
     m_usersPanel = new UsersPanel(m_context, tabs);
@@ -211,7 +225,7 @@ void Form1::buildWidgets() {
     buildActionArea(picture1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(stateRow);
+    layout->addWidget(m_picture3);
     layout->addWidget(tabs, 1);
     layout->addWidget(m_label9);
     layout->addWidget(m_label20);
@@ -518,18 +532,22 @@ QString Form1::ownNick() const {
     return m_ownTag.isEmpty() ? base : base + QLatin1Char('[') + m_ownTag + QLatin1Char(']');
 }
 
-void Form1::openStateMenu() {
-    TrapScope trap(m_context.errorTrap(), QStringLiteral("Label18_Click"));
+void Form1::openStateMenu(const QString& procedure) {
+    TrapScope trap(m_context.errorTrap(), procedure);
+    // Below the row, its right edge on the row's.
     trap.step([&] {
         const QPoint corner =
-            m_label18->mapToGlobal(QPoint(m_label18->width(), m_label18->height()));
+            m_picture3->mapToGlobal(QPoint(m_picture3->width(), m_picture3->height()));
         m_popState->popup(corner - QPoint(m_popState->sizeHint().width(), 0));
     });
 }
 
 void Form1::popOnline_Click() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("popOnline_Click"));
-    trap.step([&] { m_ownTag.clear(); });
+    trap.step([&] {
+        m_ownTag.clear();
+        m_ownEntry.clear();
+    });
     trap.step([&] { m_irc->setNickname(ownNick()); });
     trap.step([&] { applyOwnState(); });
     trap.step([&] {
@@ -543,8 +561,10 @@ void Form1::popStat_Click(int Index) {
     // "(No custom states)" carries no state.
     if (Index < 1 || Index >= m_popStat.size())
         return;
-    trap.step(
-        [&] { m_ownTag = m_popStat.at(Index)->data().toString().section(QLatin1Char('|'), 1); });
+    trap.step([&] {
+        m_ownEntry = m_popStat.at(Index)->data().toString();
+        m_ownTag = m_ownEntry.section(QLatin1Char('|'), 1);
+    });
     trap.step([&] { m_irc->setNickname(ownNick()); });
     trap.step([&] { applyOwnState(); });
     trap.step([&] {
@@ -556,17 +576,25 @@ void Form1::popStat_Click(int Index) {
 void Form1::applyOwnState() {
     int icon = modNickDecode::OnlineIcon;
     QString name = modNickDecode::OnlineStatus();
-    bool found = m_ownTag.isEmpty();
-    for (qsizetype i = 1; i < m_popStat.size() && !found; ++i) {
-        const QString tag = m_popStat.at(i)->data().toString();
-        if (tag.section(QLatin1Char('|'), 1) != m_ownTag)
-            continue;
-        icon = int(modBasicIO::LeadingNumber(tag.section(QLatin1Char('|'), 0, 0)));
-        name = Form1Logic::properCase(m_ownTag);
-        found = true;
+    if (!m_ownTag.isEmpty()) {
+        // Several entries may share a tag with their own icons: the chosen one shows. After a
+        // reload of the list, the same entry if it is still there, else one with the tag.
+        qsizetype chosen = -1;
+        for (qsizetype i = 1; i < m_popStat.size() && chosen < 0; ++i)
+            if (m_popStat.at(i)->data().toString() == m_ownEntry)
+                chosen = i;
+        for (qsizetype i = 1; i < m_popStat.size() && chosen < 0; ++i)
+            if (m_popStat.at(i)->data().toString().section(QLatin1Char('|'), 1) == m_ownTag)
+                chosen = i;
+        if (chosen < 0) {
+            m_ownTag.clear();
+            m_ownEntry.clear();
+        } else {
+            m_ownEntry = m_popStat.at(chosen)->data().toString();
+            icon = int(modBasicIO::LeadingNumber(m_ownEntry.section(QLatin1Char('|'), 0, 0)));
+            name = Form1Logic::properCase(m_ownTag);
+        }
     }
-    if (!found)
-        m_ownTag.clear();
     m_ownStateIcon = icon;
     m_label18->setText(name);
     Busy = m_ownTag.toUpper() == QLatin1String("DND");
@@ -646,8 +674,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             Label12_Click();
             return true;
         }
-        if (watched == m_imgState || watched == m_label18) {
-            openStateMenu();
+        if (watched == m_imgState) {
+            openStateMenu(QStringLiteral("imgState_Click"));
+            return true;
+        }
+        if (watched == m_label18) {
+            openStateMenu(QStringLiteral("Label18_Click"));
+            return true;
+        }
+        // The row's own area, and parts of it that take no click themselves (the mail images).
+        if (watched == m_picture3) {
+            openStateMenu(QStringLiteral("Picture3_Click"));
             return true;
         }
     }
@@ -734,8 +771,7 @@ void Form1::applyTimerIntervals() {
     m_tmrWHOUpdate.setInterval(scaled(WHOUpdateInterval));
     m_tmMailRefresh.setInterval(scaled(m_mailCheckPeriod));
     if (m_channelsPanel) {
-        m_channelsPanel->tmrRefreshUsers().setInterval(
-            scaled(ChannelsPanel::RefreshUsersInterval));
+        m_channelsPanel->tmrRefreshUsers().setInterval(scaled(ChannelsPanel::RefreshUsersInterval));
         m_channelsPanel->tmrDisplayKeyChans().setInterval(
             scaled(ChannelsPanel::DisplayKeyChansInterval));
     }

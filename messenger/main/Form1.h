@@ -96,8 +96,9 @@ public:
     QString ownNick() const;
     void popOnline_Click();
     void popStat_Click(int Index);
-    // Opens the state menu below the state row, right-aligned.
-    void openStateMenu();
+    // Opens the state menu below the state row (Picture3), right-aligned; `procedure` names the
+    // click for the error trap.
+    void openStateMenu(const QString& procedure = QStringLiteral("Picture3_Click"));
     // The tab strip over the panel pages ("Users", "Windows", "Channels", "Messages"); the mail
     // panel adds the last page itself.
     QTabWidget& tabs() const { return *m_tabs; }
@@ -176,12 +177,15 @@ private:
     QLabel* m_imgMailErr = nullptr;
     QLabel* m_label20 = nullptr;
     QLabel* m_label9 = nullptr;
+    QWidget* m_picture3 = nullptr;
     QLabel* m_imgState = nullptr;
     QLabel* m_label18 = nullptr;
     QMenu* m_popState = nullptr;
     QAction* m_popOnline = nullptr;
     QList<QAction*> m_popStat;
     QString m_ownTag;
+    // The chosen entry's tag text ("icon|TAG"); empty for "Online".
+    QString m_ownEntry;
     QPointer<frmMOTD> m_motd;
     QTabWidget* m_tabs = nullptr;
     UsersPanel* m_usersPanel = nullptr;

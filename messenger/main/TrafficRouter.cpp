@@ -280,11 +280,14 @@ void TrafficRouter::IRCServ1_UserChangeNick(const QString& OldNick, const QStrin
 
 void TrafficRouter::IRCServ1_ServerRespond(qint32 ID, const QStringList& Parameters,
                                            const QString& Tailing) {
-    // Text to a partner who has left IRC comes back as 401: the partner's window says so, or it
-    // would look delivered. The service bot's 401 is the main window's own business.
-    const QString nick = Parameters.value(1);
-    if (ID == 401 && !nick.isEmpty() && !modDeclerations::isServiceNick(nick))
-        deliver([&] { m_context.winManager().noSuchNick(nick, Tailing); });
+    // Text the server did not deliver comes back as 401 (no such nick or channel) or 404 (cannot
+    // send to channel): the window of that partner or channel says so, or it would look
+    // delivered. The service bot's 401 is the main window's own business.
+    const QString target = Parameters.value(1);
+    if ((ID == 401 || ID == 404) && !target.isEmpty())
+        deliver([&] { m_context.chanWinManager().lineRefused(target, Tailing); });
+    if (ID == 401 && !target.isEmpty() && !modDeclerations::isServiceNick(target))
+        deliver([&] { m_context.winManager().noSuchNick(target, Tailing); });
     notify("IRCServ1_ServerRespond", hub::HubIRCNumericReply, {ID, Parameters, Tailing});
 }
 

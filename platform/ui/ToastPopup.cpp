@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/ui/DesktopArea.h"
+
 namespace platform::ui {
 
 namespace {
@@ -132,15 +134,38 @@ void ToastManager::closeAll() {
 
 void ToastManager::restack() {
     m_popups.removeAll(QPointer<ToastPopup>());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = DesktopArea::usable(QGuiApplication::primaryScreen());
+    if (area.isEmpty())
         return;
-    const QRect area = screen->availableGeometry();
+    const QList<QPoint> corners = stackedCorners(area, popupSizes());
+    for (qsizetype i = 0; i < m_popups.size(); ++i)
+        m_popups[i]->move(corners[i]);
+}
+
+QList<QSize> ToastManager::popupSizes() const {
+    QList<QSize> sizes;
+    for (const QPointer<ToastPopup>& p : m_popups)
+        sizes << p->size();
+    return sizes;
+}
+
+QList<QPoint> ToastManager::stackedCorners(const QRect& area, const QList<QSize>& sizes) {
+    QList<QPoint> corners;
+    int right = area.right() - Gap;
     int bottom = area.bottom() - Gap;
-    for (const QPointer<ToastPopup>& p : std::as_const(m_popups)) {
-        p->move(area.right() - Gap - p->width(), bottom - p->height());
-        bottom -= p->height() + Gap;
+    int columnWidth = 0;
+    for (const QSize& size : sizes) {
+        // A column that is full goes on to the left of it, from the bottom again.
+        if (bottom - size.height() + 1 < area.top() + Gap && columnWidth > 0) {
+            right -= columnWidth + Gap;
+            bottom = area.bottom() - Gap;
+            columnWidth = 0;
+        }
+        corners << QPoint(right - size.width() + 1, bottom - size.height() + 1);
+        bottom -= size.height() + Gap;
+        columnWidth = std::max(columnWidth, size.width());
     }
+    return corners;
 }
 
 } // namespace platform::ui

@@ -46,7 +46,9 @@ private:
     QLabel* m_text;
 };
 
-// The popups on screen, stacked upward from the bottom right corner of the available screen.
+// The popups on screen, stacked upward from the bottom right corner of the usable part of the
+// screen (DesktopArea: beside the notification area, never over it), in more columns when one
+// is full.
 class ToastManager : public QObject {
     Q_OBJECT
 public:
@@ -57,11 +59,16 @@ public:
     QList<ToastPopup*> popups() const;
     void closeAll();
 
+    // The top-left corners of popups of these sizes stacked in `area`, the first at its bottom
+    // right corner, each next one above, a new column to the left when one is full.
+    static QList<QPoint> stackedCorners(const QRect& area, const QList<QSize>& sizes);
+
 Q_SIGNALS:
     void clicked(const QString& key);
 
 private:
     void restack();
+    QList<QSize> popupSizes() const;
 
     QList<QPointer<ToastPopup>> m_popups;
 };

@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 
+#include "platform/ui/DesktopArea.h"
+
 namespace platform::ui {
 
 namespace {
@@ -48,6 +50,16 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
         m_backend = Backend::Fallback;
         m_window = new TrayFallbackWindow(this);
     }
+    // Windows and popups never cover the icon (nor the stand-in window).
+    DesktopArea::keepClear(this, [this] { return m_visible ? geometry() : QRect(); });
+}
+
+QRect TrayIcon::geometry() const {
+    if (m_system)
+        return m_system->geometry();
+    if (m_window && m_window->isVisible())
+        return m_window->frameGeometry();
+    return {};
 }
 
 void TrayIcon::passOnActivation(int reason) {

@@ -39,6 +39,9 @@ public:
 
     // Where a menu opened from the icon should appear (the pointer, or beside the window).
     QPoint menuAnchor() const;
+    // Where the icon (or the stand-in window) is on the screen; empty while the desktop has not
+    // told.
+    QRect geometry() const;
     // The stand-in window, or null with a system tray.
     QWidget* fallbackWindow() const;
 

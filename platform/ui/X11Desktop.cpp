@@ -94,6 +94,34 @@ bool X11Desktop::hasWindowManager() {
     return !self.isEmpty() && self.first() == check.first();
 }
 
+unsigned long X11Desktop::clientOf(unsigned long window, int depth) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool hasState =
+        XGetWindowProperty(m_display, window, atom("WM_STATE"), 0, 0, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        type != None;
+    if (data)
+        XFree(data);
+    if (hasState || depth == 0)
+        return hasState ? window : None;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    Window found = None;
+    if (XQueryTree(m_display, window, &rootReturn, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && found == None; ++i)
+            found = clientOf(children[i], depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 QList<quint64> X11Desktop::topLevelWindows() {
     ErrorTrap trap(m_display);
     const Window root = DefaultRootWindow(m_display);
@@ -103,35 +131,6 @@ QList<quint64> X11Desktop::topLevelWindows() {
     bool fromClientList = false;
     if (managed)
         candidates = windowListProperty(root, "_NET_CLIENT_LIST", XA_WINDOW, &fromClientList);
-
-    const Atom wmState = atom("WM_STATE");
-    auto findClient = [&](auto&& self, Window window, int depth) -> Window {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool hasState =
-            XGetWindowProperty(m_display, window, wmState, 0, 0, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) == Success &&
-            type != None;
-        if (data)
-            XFree(data);
-        if (hasState || depth == 0)
-            return hasState ? window : None;
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        Window found = None;
-        if (XQueryTree(m_display, window, &rootReturn, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n && found == None; ++i)
-                found = self(self, children[i], depth - 1);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    };
 
     if (!fromClientList) {
         Window rootReturn = 0;
@@ -147,7 +146,7 @@ QList<quint64> X11Desktop::topLevelWindows() {
                 if (a.map_state != IsViewable || a.override_redirect || a.c_class != InputOutput)
                     continue;
                 // Under a frame of a window manager without the client list, act on the client.
-                const Window client = findClient(findClient, children[i], ClientSearchDepth);
+                const Window client = clientOf(children[i], ClientSearchDepth);
                 candidates << (client != None ? client : children[i]);
             }
         }
@@ -171,6 +170,54 @@ QList<quint64> X11Desktop::topLevelWindows() {
         windows << w;
     }
     return windows;
+}
+
+QList<QRect> X11Desktop::dockAreas() {
+    ErrorTrap trap(m_display);
+    const Window root = DefaultRootWindow(m_display);
+    // The tray's holder: the root child above the owner of the screen's tray selection.
+    const QByteArray trayName = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(m_display));
+    Window trayTop = None;
+    for (Window w = XGetSelectionOwner(m_display, atom(trayName.constData())); w != None;) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &n))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root) {
+            trayTop = w;
+            break;
+        }
+        w = parent;
+    }
+
+    const Atom dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    QList<QRect> areas;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(m_display, root, &rootReturn, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable ||
+                a.override_redirect || a.c_class != InputOutput)
+                continue;
+            // A dock may sit in a frame of the window manager, without decoration.
+            const Window client = clientOf(children[i], ClientSearchDepth);
+            if (children[i] != trayTop && !windowListProperty(client != None ? client : children[i],
+                                                              "_NET_WM_WINDOW_TYPE", XA_ATOM)
+                                               .contains(dock))
+                continue;
+            areas << QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        }
+    }
+    if (children)
+        XFree(children);
+    return areas;
 }
 
 bool X11Desktop::isMinimized(unsigned long window) {

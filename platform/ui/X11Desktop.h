@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QtGlobal>
 
@@ -34,12 +35,19 @@ public:
 
     bool hasWindowManager();
 
+    // Where docks sit on the screen (panels and the notification area: windows of the dock type,
+    // and the window that holds the tray, whatever its type), in screen pixels. Shown ones only.
+    QList<QRect> dockAreas();
+
 private:
     unsigned long atom(const char* name);
     QList<unsigned long> windowListProperty(unsigned long window, const char* name,
                                             unsigned long type, bool* present = nullptr);
     bool isMinimized(unsigned long window);
     bool isOwn(unsigned long window);
+    // The client window (the one with WM_STATE) at or below `window`, `depth` levels deep at
+    // most: a reparenting window manager puts clients into frames. None when there is none.
+    unsigned long clientOf(unsigned long window, int depth);
     bool listsProtocol(unsigned long window, const char* protocol);
     void sendClientMessage(unsigned long target, unsigned long window, unsigned long type,
                            const QList<long>& data, long mask);

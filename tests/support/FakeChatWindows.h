@@ -60,8 +60,8 @@ public:
 
 // A channel window without widgets, registered by the test (or by Start when it has a table).
 // Records the routing calls it gets ("Start:#chan", "PMArrived:nick|text|cmd", "UserJoin:nick",
-// "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "Remove",
-// "Install:progid|name|expand", "Emotion:code", "show", "hide", "focus", "restore").
+// "UserLeft:nick", "UserQuit:nick", "UserRename:old|new", "NamesRespond:a,b", "Refused:text",
+// "Remove", "Install:progid|name|expand", "Emotion:code", "show", "hide", "focus", "restore").
 class FakeChanWindow : public telvora::ChanWindow {
 public:
     explicit FakeChanWindow(QString channel = {}, bool changed = false, QString lastRcv = {},
@@ -80,6 +80,9 @@ public:
     }
     void NamesRespond(const QStringList& Names) override {
         calls << QStringLiteral("NamesRespond:") + Names.join(QLatin1Char(','));
+    }
+    void lineRefused(const QString& ServerText) override {
+        calls << QStringLiteral("Refused:") + ServerText;
     }
     // Leaves its table like the real window.
     void Remove() override;

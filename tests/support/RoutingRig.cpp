@@ -84,6 +84,11 @@ void JournalChanWindow::NamesRespond(const QStringList& Names) {
     log();
 }
 
+void JournalChanWindow::lineRefused(const QString& ServerText) {
+    FakeChanWindow::lineRefused(ServerText);
+    log();
+}
+
 void JournalUserList::Add(const QString& Nickname, const QString& Channel) {
     *m_journal << QStringLiteral("users: Add|%1|%2").arg(Nickname, Channel);
 }

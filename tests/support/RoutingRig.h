@@ -51,6 +51,7 @@ public:
     void UserQuit(const QString& Nick) override;
     void UserRename(const QString& OldNick, const QString& NewNick) override;
     void NamesRespond(const QStringList& Names) override;
+    void lineRefused(const QString& ServerText) override;
 
 private:
     void log();

@@ -16,7 +16,7 @@ QString XvfbServer::program() {
     return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
 }
 
-XvfbServer::XvfbServer() : m_process(std::make_unique<QProcess>()) {
+XvfbServer::XvfbServer(const QSize& screen) : m_process(std::make_unique<QProcess>()) {
     const QString xvfb = program();
     if (xvfb.isEmpty()) {
         m_error = QStringLiteral("Xvfb is not installed");
@@ -26,10 +26,10 @@ XvfbServer::XvfbServer() : m_process(std::make_unique<QProcess>()) {
     // output once it accepts connections. -noreset keeps the root's properties when the last
     // client leaves.
     m_process->setProgram(xvfb);
-    m_process->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    m_process->setArguments(
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     m_process->start();
     if (!m_process->waitForStarted(StartTimeoutMs)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_process->errorString();

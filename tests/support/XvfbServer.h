@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -8,11 +9,12 @@ class QProcess;
 
 namespace testsupport {
 
-// A private Xvfb (800x600x24) on a display number the server picks itself among the free ones,
-// so tests running side by side never meet. Started by the constructor, ended by the destructor.
+// A private Xvfb (800x600x24 unless told) on a display number the server picks itself among the
+// free ones, so tests running side by side never meet. Started by the constructor, ended by the
+// destructor.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(const QSize& screen = QSize(800, 600));
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -4,11 +4,16 @@
 #include "platform/com/Dispatch.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "platform/ui/TrayIcon.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestDesktop.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +27,7 @@
 #include <QTextBrowser>
 
 using ardovan::frmArdovan;
+using testsupport::TestDesktop;
 using testsupport::TestHost;
 namespace hub = platform::hub;
 
@@ -120,7 +126,12 @@ TEST(Popups, StackedAtTheCornerAndGoneAfterTheirTimeUnlessSticky) {
     const QRect second = h.popups().at(1)->geometry();
     EXPECT_LE(first.right(), area.right());
     EXPECT_GT(first.right(), area.right() - 20);
-    EXPECT_GT(first.bottom(), area.bottom() - 20);
+    // Without a notification area the tray's stand-in window sits in the corner: the popups stack
+    // right above it, never over it.
+    const QRect standIn = h.t.main().m_frmSysTray()->trayIcon()->geometry();
+    ASSERT_FALSE(standIn.isEmpty());
+    EXPECT_LT(first.bottom(), standIn.top());
+    EXPECT_GT(first.bottom(), standIn.top() - 20);
     EXPECT_LT(second.bottom(), first.top());
     EXPECT_TRUE(h.popups().at(0)->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(h.popups().at(0)->windowFlags() & Qt::FramelessWindowHint);
@@ -132,8 +143,8 @@ TEST(Popups, StackedAtTheCornerAndGoneAfterTheirTimeUnlessSticky) {
                                    ardovan::frmMsgHost::imgBack(0), QString(), false, true, 50});
         h.msgHost().Display(QStringLiteral("Bob: hi there, the north mast is up again and the "
                                            "link to the hill node looks much better now"),
-                            QStringLiteral("Chat"), 0, ardovan::HostIcons::trayPixmap(0),
-                            QString(), 0, true, true);
+                            QStringLiteral("Chat"), 0, ardovan::HostIcons::trayPixmap(0), QString(),
+                            0, true, true);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(h.popups().last()));
         QTest::qWait(200);
         keep(QGuiApplication::primaryScreen()->grabWindow(0), "popups.png");
@@ -280,4 +291,80 @@ TEST(Popups, APopupWhoseTimeRunsOutWhileItsClickIsHandledGoesQuietly) {
     QTest::mousePress(popup.data(), Qt::LeftButton);
     EXPECT_TRUE(handled);
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+}
+
+// The role of this binary run again on a desktop with a notification area (trayer at the bottom
+// right, reserving no strip of the screen): the host's tray icon docks there, a sticky popup and
+// four that go after their time are shown; it prints the icon, the screen's available area, the
+// popups, and how many are left once the four had their time.
+TEST(Popups, OnADesktopRole) {
+    if (TestDesktop::role() != QLatin1String("popups"))
+        GTEST_SKIP() << "only on the desktop of BesideTheNotificationAreaAndGoneAfterTheirTime";
+    PopupHost h;
+    // 5 s become 1 s.
+    h.t.host().setTimerScale(0.2);
+    ASSERT_NE(h.t.main().m_frmSysTray(), nullptr);
+    platform::ui::TrayIcon* icon = h.t.main().m_frmSysTray()->trayIcon();
+    ASSERT_EQ(icon->backend(), platform::ui::TrayIcon::Backend::System);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !icon->geometry().isEmpty(); }, 10000));
+    h.msgHost().Display(QStringLiteral("You have 1 new message(s)"), QStringLiteral("New message"),
+                        0, QPixmap(), QStringLiteral("mail"), 2, true, true);
+    for (int i = 0; i < 4; ++i)
+        h.msgHost().Display(QStringLiteral("bob: hi"), QStringLiteral("Chat"), 0, QPixmap(),
+                            QString(), 0, false, false);
+    ASSERT_EQ(h.popups().size(), 5);
+    for (platform::ui::ToastPopup* p : h.popups())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+    std::printf("icon %s\n", qPrintable(TestDesktop::rectText(icon->geometry())));
+    std::printf("area %s\n", qPrintable(TestDesktop::rectText(
+                                 QGuiApplication::primaryScreen()->availableGeometry())));
+    for (platform::ui::ToastPopup* p : h.popups())
+        std::printf("popup %s\n", qPrintable(TestDesktop::rectText(p->frameGeometry())));
+    testsupport::waitUntil([&] { return h.popups().size() == 1; }, 10000);
+    std::printf("left %d\n", int(h.popups().size()));
+    std::fflush(stdout);
+}
+
+TEST(Popups, BesideTheNotificationAreaAndGoneAfterTheirTime) {
+    const QString missing = TestDesktop::missingPrograms(true);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    TestDesktop::Options options;
+    options.tray = true;
+    TestDesktop desktop(options);
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
+    QString failure;
+    const QByteArray output = desktop.runRole(QStringLiteral("Popups.OnADesktopRole"),
+                                              QStringLiteral("popups"), &failure);
+    ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
+    QRect icon, area;
+    QList<QRect> popups;
+    int left = -1;
+    for (const QByteArray& line : output.split('\n')) {
+        const QString text = QString::fromLatin1(line);
+        const QString rest = text.section(QLatin1Char(' '), 1);
+        if (text.startsWith(QLatin1String("icon ")))
+            icon = TestDesktop::rectFrom(rest);
+        else if (text.startsWith(QLatin1String("area ")))
+            area = TestDesktop::rectFrom(rest);
+        else if (text.startsWith(QLatin1String("popup ")))
+            popups << TestDesktop::rectFrom(rest);
+        else if (text.startsWith(QLatin1String("left ")))
+            left = rest.toInt();
+    }
+    ASSERT_EQ(popups.size(), 5) << output.toStdString();
+    ASSERT_FALSE(icon.isEmpty());
+    // trayer's panel along the bottom: its top edge stays where it is whatever icons it holds.
+    const int trayTop = desktop.trayArea().top();
+    for (const QRect& popup : popups) {
+        EXPECT_TRUE(area.contains(popup)) << TestDesktop::rectText(popup).toStdString();
+        EXPECT_FALSE(popup.intersects(icon)) << TestDesktop::rectText(popup).toStdString();
+        EXPECT_LT(popup.bottom(), trayTop) << TestDesktop::rectText(popup).toStdString();
+    }
+    // Stacked one above the other, at the right.
+    for (int i = 1; i < popups.size(); ++i)
+        EXPECT_LT(popups[i].bottom(), popups[i - 1].top());
+    EXPECT_GT(popups[0].right(), area.right() - 20);
+    // The four that are not sticky went after their time; the sticky one stays until clicked.
+    EXPECT_EQ(left, 1);
 }

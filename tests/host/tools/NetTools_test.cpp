@@ -111,7 +111,7 @@ TEST(LinkCheck, RatesAndFormatsAsTheWindowShows) {
     };
     const qint32 T = net::EchoTimedOut;
     const Case cases[] = {
-        // The Part's worked example: seven significant digits.
+        // An average that does not come out even shows seven significant digits.
         {{{0, 40}, {0, 60}, {0, 70}}, "40 msec", "70 msec", "56.66667 msec", "Good"},
         // Exactly 500/3 in single precision is no longer "Moderate".
         {{{0, 500}, {0, 0}, {0, 0}}, "0 msec", "500 msec", "166.6667 msec", "Poor"},

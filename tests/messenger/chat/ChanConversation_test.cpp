@@ -178,6 +178,12 @@ TEST(ChanConversation, StartOpensTheWindowForTheChannelInProperCaseAndAsksForIts
     EXPECT_TRUE(t.window.timeStamp);
     EXPECT_EQ(t.raw, QStringList{QStringLiteral("NAMES #radio Net")});
 
+    // Only ASCII letters change case: the server knows a Greek channel by its own capitals.
+    Chan greek;
+    greek.chat->Start(QStringLiteral("#Ελληνικά"));
+    EXPECT_EQ(greek.chat->ChannelName(), QStringLiteral("#Ελληνικά"));
+    EXPECT_EQ(greek.raw, QStringList{QStringLiteral("NAMES #Ελληνικά")});
+
     // A full table: the window closes unseen and asks for nothing.
     Chan full;
     full.window.tableFull = true;
@@ -185,6 +191,22 @@ TEST(ChanConversation, StartOpensTheWindowForTheChannelInProperCaseAndAsksForIts
     EXPECT_EQ(full.window.calls, (QStringList{"register", "unload"}));
     EXPECT_TRUE(full.raw.isEmpty());
     EXPECT_FALSE(full.window.timeStamp);
+}
+
+TEST(ChanConversation, ALineTheServerRefusedIsShownAsItsAnswer) {
+    Chan t;
+    t.start();
+    t.inFront(true);
+    t.chat->lineRefused(QStringLiteral("Cannot send to channel"));
+    EXPECT_EQ(t.window.lines, QStringList{"4,2 *** #radio: Cannot send to channel"});
+    EXPECT_FALSE(t.chat->Changed());
+    // Behind other windows it counts as unseen; a reply without text still says what happened.
+    t.inFront(false);
+    t.chat->lineRefused(QString());
+    EXPECT_EQ(t.window.lines.last(), "4,2 *** #radio: Cannot send to channel");
+    EXPECT_TRUE(t.chat->Changed());
+    EXPECT_EQ(t.refreshes, 1);
+    EXPECT_TRUE(t.window.calls.isEmpty()); // the window stays as it is
 }
 
 TEST(ChanConversation, ArrivingTextAndActionsArePrintedOtherRequestsOnlyReachTheAddons) {

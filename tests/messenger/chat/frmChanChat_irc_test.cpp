@@ -1,6 +1,6 @@
 // A channel conversation through a real IRC server: the messenger starts as it starts in the
 // host and joins its channel, peers talk, come and go, and what the member types in the channel
-// window reaches them as PRIVMSG lines.
+// window reaches them as PRIVMSG lines; lines the server refuses show in the window.
 #include "messenger/chat/frmChanChat.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "tests/support/IrcPeer.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/PromptRecorder.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedAddon.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Wait.h"
@@ -201,4 +202,95 @@ TEST(ChannelChatOverIrc, PeersTalkComeAndGoAndTheMemberAnswers) {
 
     ScriptedAddon::unregisterClass(QStringLiteral("Test.Marker"));
     ScriptedAddon::unregisterClass(QStringLiteral("Test.Hush"));
+}
+
+// ngircd compares channel names by their ASCII letters alone (CASEMAPPING=ascii): a Greek
+// channel is found only by its own capitals. Lines the server does not take for a channel
+// (404 in a moderated channel, 401 for one it does not have) show in that channel's window.
+TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
+    const QString greek = QStringLiteral("#Ελληνικά");
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    testsupport::NgircdServer server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+
+    // Bob is there first: the channels are his, and #quiet is moderated.
+    testsupport::IrcPeer bob(QStringLiteral("Bob"));
+    ASSERT_TRUE(bob.login(server.host(), server.port()));
+    ASSERT_TRUE(bob.join(greek));
+    ASSERT_TRUE(bob.join(QStringLiteral("#quiet")));
+    bob.sendLine(QStringLiteral("MODE #quiet +m"));
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral("MODE #quiet \\+m")).isNull());
+
+    MessengerContext ctx;
+    ctx.setTimerScale(0.01);
+    ASSERT_TRUE(ctx.ensureFolders());
+    ServerList list;
+    ServerEntry entry;
+    entry.Host = server.host();
+    entry.Port = server.port();
+    entry.SysChannel = QStringLiteral("#corvane");
+    list.entries = {entry};
+    list.save(ctx.settings());
+    ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
+                                QStringLiteral("Alice"));
+    ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ChanList"),
+                                greek + QStringLiteral("|#quiet|"));
+    ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
+                                QStringLiteral("T"));
+    StartMessenger(ctx);
+    Form1* main = mainWindow(ctx);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return main->IRCServ1().LogedIn; }, 10000));
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ JOIN :?") + greek).isNull());
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ JOIN :?#quiet")).isNull());
+
+    // Bob's text opens the window under the channel's own name; its NAMES fills the list.
+    bob.privmsg(greek, QStringLiteral("καλημέρα"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return ctx.chanWinManager().ChanWindowCount() == 1; }));
+    auto* w = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ChannelName(), greek);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return members(w) == QStringList{"Alice (Online)", "Bob (Online)"};
+    })) << members(w).join(',').toStdString();
+
+    // What the member types reaches Bob in that channel, and nothing comes back refused.
+    // (Typed through an input method: QTest only types ASCII keys.)
+    w->Text1()->insert(QStringLiteral("γεια σου"));
+    QTest::keyClick(w->Text1(), Qt::Key_Return);
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ PRIVMSG ") + greek +
+                                 QStringLiteral(" :γεια σου$"))
+                     .isNull());
+
+    // The member opens the moderated channel and a channel the server does not have; each
+    // window says why its line went nowhere, and stays open.
+    const struct {
+        QString channel;
+        QString refusal;
+    } refused[] = {
+        {QStringLiteral("#quiet"), QStringLiteral("*** #quiet: Cannot send to channel")},
+        {QStringLiteral("#nowhere"), QStringLiteral("*** #nowhere: No such nick or channel name")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.channel.toStdString());
+        ctx.chanWinManager().StartChan(c.channel);
+        const int slot = ctx.chanWinManager().findChan(c.channel);
+        ASSERT_GE(slot, 0);
+        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
+        ASSERT_NE(chan, nullptr);
+        QPointer<frmChanChat> alive = chan;
+        QTest::keyClicks(chan->Text1(), QStringLiteral("anyone here?"));
+        QTest::keyClick(chan->Text1(), Qt::Key_Return);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return alive && chatText(chan).contains(c.refusal);
+        })) << (alive ? chatText(chan).toStdString() : std::string("the window closed"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(alive.isNull());
+        EXPECT_EQ(ctx.chanWinManager().findChan(c.channel), slot);
+    }
+    // The Greek channel's window heard of no refusal.
+    EXPECT_FALSE(chatText(w).contains(QLatin1String("No such")));
+    EXPECT_TRUE(prompts.asked().empty());
 }

@@ -64,3 +64,23 @@ TEST(modBasicIO, LeadingNumberReadsWhatStartsTheText) {
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(LeadingNumber(text), value) << text.toStdString();
 }
+
+TEST(modBasicIO, ProperCaseAsciiChangesOnlyTheLettersServersMapToo) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        // Channel names: everything after the "#" in lower case.
+        {"#RaDio Net", "#radio Net"},
+        // Greek capitals stay: the server knows the channel by exactly these letters.
+        {QStringLiteral("#Ελληνικά"), QStringLiteral("#Ελληνικά")},
+        {QStringLiteral("#ΑΘΗΝΑ-Net"), QStringLiteral("#ΑΘΗΝΑ-net")},
+        // A word start after a blank is upper-cased only when it is an ASCII letter.
+        {QStringLiteral("ελένη bOB"), QStringLiteral("ελένη Bob")},
+        // Accented Latin letters are outside A to Z as well.
+        {QStringLiteral("#Ünïcode Ça"), QStringLiteral("#Ünïcode Ça")},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProperCaseAscii(c.text), c.expected) << c.text.toStdString();
+}

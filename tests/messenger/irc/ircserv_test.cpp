@@ -241,7 +241,8 @@ TEST_F(IRCServScripted, EachServerLineRaisesItsEvent) {
         {":s 305 me :back", {"YourAwayState"}, {"false"}},
         {":s 306 me :away", {"YourAwayState"}, {"true"}},
         {":s 401 me ghost :No such nick", {"UserNotExist"}, {"ghost"}},
-        {":s 404 me #x :Cannot send", {"YouAreNotInThisChannel"}, {"#x"}},
+        // A refused line says nothing about our membership: only the router shows it.
+        {":s 404 me #x :Cannot send", {}, {}},
         {":s 442 me #x :Not on channel", {"YouAreNotInThisChannel"}, {"#x"}},
         {":s 431 me :No nickname given", {"NicknameError"}, {"No nickname given"}},
         {":s 432 me b@d :Erroneous nickname", {"NicknameError"}, {"Erroneous nickname"}},

@@ -10,6 +10,7 @@
 
 #include "messenger/main/PeerAddressLookup.h"
 #include "messenger/core/PeerAddressWait.h"
+#include "messenger/core/modChanWinManager.h"
 #include "platform/hub/HubProtocol.h"
 #include "tests/support/RoutingRig.h"
 
@@ -332,6 +333,31 @@ TEST(TrafficRouter, NoSuchNickReachesOnlyThatPartnersWindow) {
                                "hub 1012 IRC: 401|alice,ArdovanServ,|No such nick or channel name",
                                "hub 1012 IRC: 401|alice|No such nick",
                            }));
+}
+
+TEST(TrafficRouter, RefusedChannelTextReachesOnlyThatChannelsWindow) {
+    RoutingRig rig;
+    rig.openChannel(QStringLiteral("#quiet"));
+    rig.openChannel(QStringLiteral("#Ελληνικά"));
+    rig.journal.clear();
+
+    // A moderated channel (or a ban) refuses the line; the channel is found without regard to
+    // case, and the window stays.
+    emit rig.irc.ServerRespond(404, {"alice", "#QUIET", ""}, "Cannot send to channel");
+    // A channel the server does not have.
+    emit rig.irc.ServerRespond(401, {"alice", QStringLiteral("#Ελληνικά"), ""},
+                               "No such nick or channel name");
+    // A channel without a window: nobody is told.
+    emit rig.irc.ServerRespond(404, {"alice", "#other", ""}, "Cannot send to channel");
+    EXPECT_EQ(rig.journal,
+              (QStringList{
+                  "chan #quiet: Refused:Cannot send to channel",
+                  "hub 1012 IRC: 404|alice,#QUIET,|Cannot send to channel",
+                  QStringLiteral("chan #Ελληνικά: Refused:No such nick or channel name"),
+                  QStringLiteral("hub 1012 IRC: 401|alice,#Ελληνικά,|No such nick or channel name"),
+                  "hub 1012 IRC: 404|alice,#other,|Cannot send to channel",
+              }));
+    EXPECT_EQ(rig.ctx.chanWinManager().ChanWindowCount(), 2);
 }
 
 TEST(TrafficRouter, NoticesAreDroppedWithoutAHub) {

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 
@@ -113,5 +115,68 @@ TEST(OwnState, ChoicesBeforeTheLoginSetTheNickTheLoginWillUse) {
     EXPECT_EQ(w.IRCServ1().Nickname(), "ann");
     w.popOnline()->trigger();
     EXPECT_EQ(w.IRCServ1().Nickname(), "ann");
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST(OwnState, AClickAnywhereOnTheRowOpensTheMenuAndTheChosenEntryShows) {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    MessengerContext ctx;
+    ctx.ensureFolders();
+    QFile list(ctx.path("System/perflix.lst"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    // Two entries share a tag, each with its own icon.
+    list.write("AWAY|Away|1\r\nAWAY|Out for lunch|5\r\n");
+    list.close();
+    ctx.globals().BaseNick = ctx.globals().MyNick = "ann";
+    Form1 w(ctx);
+    w.Form_Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* row = w.findChild<QWidget*>(QStringLiteral("Picture3"));
+    ASSERT_NE(row, nullptr);
+    QMenu& menu = w.popState();
+
+    // The row's own area beside the icon and the name, and the name itself.
+    QPoint bare(-1, -1);
+    for (int x = 0; x < row->width() && bare.x() < 0; ++x)
+        for (int y = 0; y < row->height() && bare.x() < 0; ++y)
+            if (!row->childAt(x, y))
+                bare = QPoint(x, y);
+    ASSERT_GE(bare.x(), 0);
+    QLabel* name = nullptr;
+    for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text() == QLatin1String("Online"))
+            name = l;
+    ASSERT_NE(name, nullptr);
+    const struct {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+    } clicks[] = {{"the row", row, bare}, {"the state's name", name, name->rect().center()}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+        // Below the row, right-aligned with it.
+        const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+        EXPECT_EQ(menu.geometry().top(), rowOnScreen.bottom() + 1);
+        EXPECT_EQ(menu.geometry().right(), rowOnScreen.right());
+        menu.hide();
+    }
+
+    // The second entry, chosen with the mouse: its own icon, the tag as the name.
+    QTest::mouseClick(row, Qt::LeftButton, {}, bare);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    QAction* lunch = w.popStat().at(2);
+    ASSERT_EQ(lunch->text(), "Out for lunch");
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(lunch).center());
+    EXPECT_EQ(w.ownStateIcon(), 5);
+    EXPECT_EQ(w.ownStateText(), "Away");
+    EXPECT_EQ(w.IRCServ1().Nickname(), "ann[AWAY]");
+    // A reload of the same list keeps the entry the member chose.
+    w.RefreshSettings();
+    EXPECT_EQ(w.ownStateIcon(), 5);
+    EXPECT_EQ(w.ownStateText(), "Away");
     EXPECT_TRUE(prompts.asked().empty());
 }

@@ -40,8 +40,7 @@ QString rectText(const QRect& r) {
 
 QRect rectFrom(const QString& text) {
     const QStringList n = text.split(QLatin1Char(' '));
-    return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())
-                         : QRect();
+    return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
 }
 
 // True once a window manager runs on the display (it announces itself on the root window).
@@ -74,9 +73,8 @@ QMargins frameExtents(const QWidget& w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     QMargins m;
-    if (XGetWindowProperty(d, Window(w.winId()), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0,
-                           4, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(d, Window(w.winId()), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
         count == 4) {
         const auto* v = reinterpret_cast<const long*>(data);
         m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
@@ -100,21 +98,51 @@ TEST(WindowPlacement, FramePositionPutsTheWholeFrameOnTheArea) {
         Anchor anchor;
         int gap;
         QPoint expected;
+        QRect reference = {};
     } cases[] = {
         {"centred", {400, 300}, Anchor::Centre, 0, {300, 230}},
-        {"centred, an odd pixel left over goes right and down", {401, 301}, Anchor::Centre, 0,
+        {"centred, an odd pixel left over goes right and down",
+         {401, 301},
+         Anchor::Centre,
+         0,
          {299, 229}},
         {"bottom right, flush", {400, 300}, Anchor::BottomRight, 0, {600, 430}},
         {"bottom right, a gap above the bottom", {400, 300}, Anchor::BottomRight, 60, {600, 370}},
-        {"a gap larger than the room above keeps the top on the area", {400, 300},
-         Anchor::BottomRight, 500, {600, 30}},
-        {"wider than the area: its left edge stays on it", {1200, 300}, Anchor::BottomRight, 0,
+        {"a gap larger than the room above keeps the top on the area",
+         {400, 300},
+         Anchor::BottomRight,
+         500,
+         {600, 30}},
+        {"wider than the area: its left edge stays on it",
+         {1200, 300},
+         Anchor::BottomRight,
+         0,
          {0, 430}},
-        {"higher than the area: its title bar stays on it", {400, 900}, Anchor::Centre, 0,
+        {"higher than the area: its title bar stays on it",
+         {400, 900},
+         Anchor::Centre,
+         0,
          {300, 30}},
+        {"over its main window", {200, 100}, Anchor::Over, 0, {150, 130}, {100, 100, 300, 160}},
+        // The main window sits at the bottom right: the window over it stays on the area.
+        {"over a main window at the bottom right",
+         {500, 400},
+         Anchor::Over,
+         0,
+         {500, 330},
+         {700, 400, 300, 330}},
+        {"over nothing: the middle of the area", {400, 300}, Anchor::Over, 0, {300, 230}},
+        {"kept where its code put it", {400, 300}, Anchor::Kept, 0, {50, 60}, {50, 60, 400, 300}},
+        {"kept, moved the least to be whole",
+         {400, 300},
+         Anchor::Kept,
+         0,
+         {600, 430},
+         {900, 600, 400, 300}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowPlacement::framePosition(area, c.frame, c.anchor, c.gap), c.expected)
+        EXPECT_EQ(WindowPlacement::framePosition(area, c.frame, c.anchor, c.gap, c.reference),
+                  c.expected)
             << c.name;
 }
 
@@ -192,9 +220,9 @@ TEST(WindowPlacement, UnderAWindowManagerTheFrameIsOnTheArea) {
     for (const QByteArray& line : output.split('\n')) {
         const QString text = QString::fromLatin1(line);
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        if (blank > 0 && (text.startsWith(QLatin1String("corner ")) ||
-                          text.startsWith(QLatin1String("centred ")) ||
-                          text.startsWith(QLatin1String("area "))))
+        if (blank > 0 &&
+            (text.startsWith(QLatin1String("corner ")) ||
+             text.startsWith(QLatin1String("centred ")) || text.startsWith(QLatin1String("area "))))
             seen.insert(text.left(blank), rectFrom(text.mid(blank + 1)));
     }
     ASSERT_EQ(seen.size(), 3) << "the helper failed:\n" << output.toStdString();
