@@ -163,6 +163,19 @@ TEST(WindowPlacement, WithoutAFrameTheWindowItselfIsPlaced) {
     EXPECT_EQ(w.frameGeometry().bottom(), area.bottom() - 60);
 }
 
+// Waits for the window manager's frame around a shown window. openbox that has only just taken
+// the display sometimes leaves a window mapped in those first moments without a frame for good;
+// shown once more, it is framed.
+bool framed(QWidget& w) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (testsupport::waitUntil([&] { return !frameExtents(w).isNull(); }, 5000))
+            return true;
+        w.hide();
+        w.show();
+    }
+    return false;
+}
+
 // The role of this binary started on the window manager's display: shows a window placed at the
 // bottom right and one centred, each grown by its layout before it shows, and prints their
 // frames once the window manager has framed them, then the available area.
@@ -174,13 +187,13 @@ TEST(WindowPlacement, ShowRole) {
     WindowPlacement::place(&corner, Anchor::BottomRight, 60);
     corner.setMinimumSize(300, 200);
     corner.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !frameExtents(corner).isNull(); }, 10000));
+    ASSERT_TRUE(framed(corner));
     // The first window's frame is the guess for the next one.
     QWidget centred;
     centred.resize(400, 250);
     WindowPlacement::place(&centred, Anchor::Centre);
     centred.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !frameExtents(centred).isNull(); }, 10000));
+    ASSERT_TRUE(framed(centred));
     QTest::qWait(2500); // every second look of the placement is over
     std::printf("corner %s\n", qPrintable(rectText(frameOf(corner))));
     std::printf("centred %s\n", qPrintable(rectText(frameOf(centred))));
@@ -214,7 +227,7 @@ TEST(WindowPlacement, UnderAWindowManagerTheFrameIsOnTheArea) {
     shower.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     shower.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=WindowPlacement.ShowRole")});
-    ASSERT_TRUE(shower.waitForFinished(30000));
+    ASSERT_TRUE(shower.waitForFinished(90000));
     const QByteArray output = shower.readAllStandardOutput();
     QMap<QString, QRect> seen;
     for (const QByteArray& line : output.split('\n')) {
