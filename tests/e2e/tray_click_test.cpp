@@ -102,6 +102,12 @@ protected:
         QFile::remove(m_log);
 
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // On a real display Qt meets libdbus, which keeps a buffer for good: a sanitized host
+        // gets the project's suppressions even where the test's own environment lacks them.
+        if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
+            env.insert(QStringLiteral("LSAN_OPTIONS"),
+                       QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
+                                      "/tests/sanitizer/lsan.supp:print_suppressions=0"));
         env.insert(QStringLiteral("ARDOVAN_TESTPLUGIN_LOG"), m_log);
         env.insert(QStringLiteral("ARDOVAN_CLICK_PATH"), QString::fromUtf8(GetParam()));
         m_host.setProcessEnvironment(env);

@@ -145,7 +145,7 @@ TEST(UserListRows, LookupsByKeyAgreeWithAWalkWhileRowsComeAndGo) {
     QStringList model; // the keys in order
     const auto walk = [&](const QString& nick) {
         for (int i = 0; i < model.size(); ++i)
-            if (model.at(i).toUpper() == nick.toUpper())
+            if (model.at(i).compare(nick, Qt::CaseInsensitive) == 0) // the nicks are ASCII
                 return i;
         return -1;
     };
