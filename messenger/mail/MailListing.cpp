@@ -104,7 +104,7 @@ MailListing::Row MailListing::listReceived(const QString& path, const QString& n
     row.from = QStringLiteral("-");
     row.received = QStringLiteral("-");
     row.sent = QStringLiteral("-");
-    row.subject = QStringLiteral("(damaged: this file cannot be read as a mail)");
+    row.subject = QStringLiteral("(damaged: not a readable mail)");
     row.damaged = true;
     return row;
 }

@@ -253,8 +253,7 @@ TEST_F(MailPanel, ADamagedMailIsListedAsSuchWithoutABox) {
                             item->data(0, Qt::UserRole + 1).toString() + " " + item->text(4);
             }
             rows.sort();
-            EXPECT_EQ(rows, (QStringList{"i1.tqm 4 (damaged: this file cannot be read as a mail)",
-                                         "i2.tqm 1 Hi"}))
+            EXPECT_EQ(rows, (QStringList{"i1.tqm 4 (damaged: not a readable mail)", "i2.tqm 1 Hi"}))
                 << c.what;
             // Only the readable one is new mail.
             EXPECT_EQ(status.text, "Incoming: You have 1 new messages(s)") << c.what;
@@ -290,6 +289,11 @@ TEST_F(MailPanel, Screenshot) {
     panel->show();
     QTest::qWait(200);
     EXPECT_TRUE(panel->grab().save(dir + "/mail-panel.png"));
+    // A received file that cannot be read as a mail, listed as such.
+    ASSERT_TRUE(TextCodec::writeLines(mailPath("i4.tqm"), {"line one", "", "-- EOF --"}));
+    panel->RefreshMailList();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->grab().save(dir + "/mail-panel-damaged.png"));
 }
 
 } // namespace
