@@ -76,6 +76,28 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
     return store(section, key, value, isProtected(section, key));
 }
 
+bool SettingsStore::WriteSettings(const QList<Value>& values) {
+    QList<platform::RegistryStore::Value> stored;
+    stored.reserve(values.size());
+    for (const Value& v : values) {
+        QString value = v.value;
+        if (isProtected(v.section, v.key)) {
+            value = platform::Sealer::seal(v.value);
+            if (!platform::Sealer::isSealed(value)) {
+                complain("cannot protect", v.section, v.key);
+                return false;
+            }
+        }
+        stored.append({v.section, v.key, value});
+    }
+    if (!m_store->write(stored)) {
+        for (const Value& v : values)
+            complain("cannot write", v.section, v.key);
+        return false;
+    }
+    return true;
+}
+
 bool SettingsStore::writeProtected(const QString& section, const QString& key,
                                    const QString& value) {
     return store(section, key, value, true);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QString>
 
 namespace platform {
@@ -43,6 +44,14 @@ public:
                         const QString& defaultValue) const;
     // Stores the value (sealed when the key is protected); false when it could not be stored.
     bool WriteSetting(const QString& section, const QString& key, const QString& value);
+    struct Value {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Stores several values in one replacement of the file, each sealed as WriteSetting would:
+    // all or none. Values that are stored already cost nothing (no write, no sync).
+    bool WriteSettings(const QList<Value>& values);
     // Stores the value sealed whatever its key.
     bool writeProtected(const QString& section, const QString& key, const QString& value);
 

@@ -23,12 +23,14 @@ void AnnounceExchange::CheckAnn() {
     });
 }
 
-qint32 AnnounceExchange::leadingNumber(const QString& text) const {
-    // The leading decimal number, rounded half to even; 0 when there is none.
+std::optional<qint32> AnnounceExchange::leadingNumber(const QString& text) {
+    // The leading decimal number, rounded half to even; 0 when there is none. A number beyond
+    // 32 bits is no number of the service's: taking its nearest value would put the last
+    // number where no real one can pass it, and every later announcement would be dropped.
     const double value = std::nearbyint(AnnouncementRecord::leadingNumber(text));
-    if (!(value >= 0))
-        return 0;
-    return value > INT32_MAX ? INT32_MAX : qint32(value);
+    if (std::isnan(value) || value > INT32_MAX)
+        return std::nullopt;
+    return value >= 0 ? qint32(value) : 0;
 }
 
 void AnnounceExchange::HandleAnnData(const QString& Text) {
@@ -40,18 +42,23 @@ void AnnounceExchange::HandleAnnData(const QString& Text) {
     if ((word == QLatin1String("ANNID") || word == QLatin1String("ANN")) && blank < 0) {
         AnnouncementList::note(QStringLiteral("the service's %1 reply carries nothing").arg(word));
     } else if (word == QLatin1String("ANNID")) {
-        trap.step([&] { last = leadingNumber(rest); });
+        if (const std::optional<qint32> id = leadingNumber(rest))
+            last = *id;
+        else
+            AnnouncementList::note(
+                QStringLiteral("the service's number %1 is out of range; ignored").arg(rest));
     } else if (word == QLatin1String("ANN")) {
         QString why;
         const std::optional<AnnouncementRecord> record = AnnouncementRecord::parse(rest, &why);
         if (!record) {
             // Seen all the same, so the next check asks for the one after it; standard error
             // names the one that was lost.
-            const qint32 id = leadingNumber(rest);
-            AnnouncementList::note(
-                QStringLiteral("announcement %1 of the service left out: %2").arg(id).arg(why));
-            if (id > last)
-                last = id;
+            const std::optional<qint32> id = leadingNumber(rest);
+            AnnouncementList::note(QStringLiteral("announcement %1 of the service left out: %2")
+                                       .arg(id ? QString::number(*id) : rest.section(' ', 0, 0))
+                                       .arg(why));
+            if (id && *id > last)
+                last = *id;
         } else if (record->id <= last) {
             AnnouncementList::note(
                 QStringLiteral("announcement %1 came again; it is kept once").arg(record->id));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
 #include <QString>
@@ -23,7 +24,8 @@ class MessengerContext;
 // bare exchange, so that the list holds only what it can show:
 // - a record is stored only when all six of its fields are there and well formed (a posting
 //   time of another form is kept as given); a broken one is left out with a note on standard
-//   error, and its number (when it has one) still counts as seen, so the bot moves on;
+//   error, and its number (when it has one) still counts as seen, so the bot moves on; a
+//   number beyond 32 bits (in a record or in ANNID) is out of range and moves nothing;
 // - a record whose number is not above the last one is a repeat and is not stored again;
 // - a record the list could not take leaves the last number as it was, so it comes again;
 // - the list is replaced atomically, never half written.
@@ -44,7 +46,7 @@ public:
 
 private:
     bool popupWanted(int category) const;
-    qint32 leadingNumber(const QString& text) const;
+    static std::optional<qint32> leadingNumber(const QString& text);
 
     MessengerContext& m_context;
 };

@@ -34,6 +34,8 @@ QPixmap MailIcons::listIcon(int number) {
         return envelope(QColor(235, 235, 235), true, QColor());
     case 3:
         return envelope(QColor(255, 240, 200), false, QColor(220, 0, 0));
+    case 4: // a received file that cannot be read as a mail
+        return envelope(QColor(200, 200, 200), false, QColor(90, 90, 90));
     case 5:
         return envelope(QColor(220, 235, 255), false, QColor(40, 140, 40));
     default:

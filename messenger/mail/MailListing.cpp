@@ -90,6 +90,25 @@ MailListing::Row MailListing::readReceived(const QString& path, const QString& n
     return row;
 }
 
+MailListing::Row MailListing::listReceived(const QString& path, const QString& name) {
+    if (!QFile::exists(path))
+        throw MessengerError(53, QStringLiteral("File not found"));
+    try {
+        if (headLines(path, 1).value(0) == MailFiles::signature())
+            return readReceived(path, name);
+    } catch (const MessengerError&) {
+    }
+    Row row;
+    row.key = name;
+    row.icon = IconDamaged;
+    row.from = QStringLiteral("-");
+    row.received = QStringLiteral("-");
+    row.sent = QStringLiteral("-");
+    row.subject = QStringLiteral("(damaged: not a readable mail)");
+    row.damaged = true;
+    return row;
+}
+
 MailListing::Row MailListing::readOutgoing(const QString& path, const QString& name) {
     const QStringList lines = headLines(path, 1);
     const MailFiles::Header header = MailFiles::splitHeader(lineAt(lines, 0));

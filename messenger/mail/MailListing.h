@@ -13,7 +13,7 @@ class MailListing {
 public:
     enum Folder { Incoming = 0, Outgoing = 1 };
     // Icons of the list (and the new-mail popup's, IconRead).
-    enum Icon { IconUnread = 1, IconRead = 2, IconUrgent = 3, IconOutgoing = 5 };
+    enum Icon { IconUnread = 1, IconRead = 2, IconUrgent = 3, IconDamaged = 4, IconOutgoing = 5 };
 
     struct Row {
         QString key; // the file's name in Mail/
@@ -23,7 +23,8 @@ public:
         QString sent;
         QString subject;
         bool unread = false;
-        bool urgent = false; // urgent and still unread
+        bool urgent = false;  // urgent and still unread
+        bool damaged = false; // a received file that is no mail it can read
     };
 
     // Names of the folder's files in the order the directory gives them.
@@ -31,6 +32,11 @@ public:
     // One row from a file's header. A received mail that ends inside its header or has a header
     // line without ": " throws MessengerError, as does a file that cannot be read.
     static Row readReceived(const QString& path, const QString& name);
+    // The row the list shows for a received file: readReceived's, or, for a file that has no
+    // signature line or cannot be read as a mail, a row that says so (read, never counted), so
+    // the member sees it and can delete it and no listing stops at it. Throws only when the
+    // file cannot be opened.
+    static Row listReceived(const QString& path, const QString& name);
     static Row readOutgoing(const QString& path, const QString& name);
 
     // The text after the first ": " of a header line; throws without one.

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -17,6 +19,7 @@
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/MailFiles.h"
 #include "messenger/mail/MailListing.h"
+#include "messenger/mail/PartialMailFile.h"
 
 namespace telvora {
 
@@ -106,24 +109,12 @@ qint32 MailTransport::storedNumber(const char* section, const char* key) const {
 }
 
 void MailTransport::clearIncompleted() {
+    // One write for the four keys: they never disagree on disk.
+    QList<SettingsStore::Value> cleared;
     for (const char* key : {"IncomingID", "LocalMID", "IncomingLine", "IncomingTotal"})
-        writeSetting(Incompleted, key, QStringLiteral("0"));
-}
-
-void MailTransport::poll() {
-    const auto bare = [this](const char* key) {
-        return setting(Incompleted, key, "0").remove(QLatin1Char(' '));
-    };
-    send(QStringLiteral("MAIL ") + bare("IncomingID") + QLatin1Char(' ') + bare("IncomingLine"));
-}
-
-void MailTransport::appendIncoming(const QString& line) {
-    QFile file(m_incomingFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw MessengerError(75, QStringLiteral("Path/File access error (%1)").arg(m_incomingFile));
-    const QByteArray bytes = TextCodec::encode(line) + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw MessengerError(61, QStringLiteral("Disk full (%1)").arg(m_incomingFile));
+        cleared.append({QLatin1String(Incompleted), QLatin1String(key), QStringLiteral("0")});
+    if (!m_context.settings().WriteSettings(cleared))
+        throw MessengerError(75, QStringLiteral("Path/File access error (settings)"));
 }
 
 void MailTransport::dropFromQueue(const QString& name) {
@@ -192,14 +183,17 @@ void MailTransport::HandleMailCmd(const QString& Text) {
         return;
 
     if (word == QLatin1String("NOTEXIST")) {
+        // The mail is gone at the bot: a reception of it that runs ends with its partial file.
         trap.step([&] {
-            const QString file =
-                mailPath(MailFiles::receivedName(storedNumber(Incompleted, "LocalMID"), false));
-            // A partial file that is gone already still ends the pending mail.
-            if (QFile::exists(file) && !QFile::remove(file))
-                throw MessengerError(75, QStringLiteral("Path/File access error (%1)").arg(file));
+            if (m_partial.isOpen()) {
+                endReception(false);
+                MailRCVDone();
+            }
         });
-        trap.step([&] { clearIncompleted(); });
+        trap.step([&] {
+            // A partial file that is gone already still ends the pending mail.
+            dropPendingMail(storedNumber(Incompleted, "LocalMID"));
+        });
         trap.step([&] { send(QStringLiteral("MAIL 0 0")); });
     } else if (word == QLatin1String("START")) {
         QStringList f;
@@ -231,9 +225,14 @@ void MailTransport::HandleMailCmd(const QString& Text) {
     } else if (word == QLatin1String("DONE")) {
         trap.step([&] { FinishMailDump(); });
     } else if (word == QLatin1String("RESUME")) {
-        trap.step([&] { setStatus(QStringLiteral("Resuming from last received position...")); });
         trap.step([&] { ResumeMail(); });
     } else if (word == QLatin1String("NOMAIL")) {
+        // No mail waits: a reception still open is abandoned (its keys stay for the next poll),
+        // so a late line cannot go on writing it.
+        trap.step([&] {
+            if (m_partial.isOpen())
+                MailError();
+        });
         trap.step([&] { MailRCVDone(); });
         trap.step([&] { setStatus(QStringLiteral("Finished receiving messages")); });
     } else if (word == QLatin1String("OK")) {
@@ -257,61 +256,150 @@ void MailTransport::HandleMailCmd(const QString& Text) {
 }
 
 // --- receiving -----------------------------------------------------------------------------
+//
+// What is on disk says how far a mail came, whatever moment the messenger was stopped at:
+// - the Incompleted keys name the pending mail (its id at the bot and its local number) from
+//   its first body line on; until then a new mail exists only as its partial file;
+// - the partial file holds the header and every body line received; the poll counts them
+//   (PartialMailFile) and names that count to the bot, and RESUME cuts the file back to the
+//   count named, so the line and the resume point always move together and no line is synced
+//   or counted in the settings one by one;
+// - the complete mail is written and synced before the keys are cleared, and the keys are
+//   cleared before its partial file goes; a complete mail found under the pending number was
+//   only not yet confirmed.
+// A partial file that nothing names any more (a mail begun again, a kill at the wrong moment)
+// goes at the next poll.
+
+void MailTransport::removeFile(const QString& path) {
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw MessengerError(75, QStringLiteral("Path/File access error (%1)").arg(path));
+}
+
+void MailTransport::sweepPartials(const QString& keep) {
+    static const QRegularExpression partialName(QStringLiteral("^i[0-9A-F]+\\.ml$"));
+    const QDir folder(mailPath(QString()));
+    for (const QString& name : folder.entryList({QStringLiteral("i*.ml")}, QDir::Files)) {
+        const bool open = m_partial.isOpen() && QFileInfo(m_partial.path()).fileName() == name;
+        if (name != keep && !open && partialName.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+bool MailTransport::pendingMailUsable(qint32 id, qint32 local) {
+    if (id == 0 || local == 0)
+        return false;
+    if (QFile::exists(mailPath(MailFiles::receivedName(local, true))))
+        return false; // complete already: it was only not confirmed
+    return PartialMailFile::scan(mailPath(MailFiles::receivedName(local, false))).usable;
+}
+
+void MailTransport::dropPendingMail(qint32 local) {
+    // The keys go first: a partial file that nothing names is swept, a name without its file
+    // would be asked for again and again.
+    clearIncompleted();
+    if (local != 0)
+        removeFile(mailPath(MailFiles::receivedName(local, false)));
+}
+
+void MailTransport::poll() {
+    const qint32 id = storedNumber(Incompleted, "IncomingID");
+    const qint32 local = storedNumber(Incompleted, "LocalMID");
+    if (id == 0 && local == 0) {
+        sweepPartials(QString());
+        send(QStringLiteral("MAIL 0 0"));
+        return;
+    }
+    if (!pendingMailUsable(id, local)) {
+        // Nothing to go on with: the mail is asked for afresh (the bot keeps every mail until
+        // it is confirmed complete).
+        dropPendingMail(local);
+        sweepPartials(QString());
+        send(QStringLiteral("MAIL 0 0"));
+        return;
+    }
+    const QString partial = MailFiles::receivedName(local, false);
+    sweepPartials(partial);
+    const int lines = PartialMailFile::scan(mailPath(partial)).lines;
+    if (!m_context.settings().WriteSettings(
+            {{QLatin1String(Incompleted), QStringLiteral("IncomingLine"), withBlank(lines)}}))
+        throw MessengerError(75, QStringLiteral("Path/File access error (settings)"));
+    send(QStringLiteral("MAIL %1 %2").arg(id).arg(lines));
+}
+
+void MailTransport::saveReception() {
+    if (m_receptionSaved)
+        return;
+    // The header is on disk before anything names the file.
+    if (!m_partial.sync())
+        throw MessengerError(75,
+                             QStringLiteral("Path/File access error (%1)").arg(m_partial.path()));
+    const QString mailSection = QStringLiteral("Information");
+    const QString keys = QLatin1String(Incompleted);
+    if (!m_context.settings().WriteSettings(
+            {{mailSection, QStringLiteral("MailID"), QString::number(IncomingLocalID)},
+             {keys, QStringLiteral("IncomingID"), withBlank(m_incomingId)},
+             {keys, QStringLiteral("IncomingTotal"), withBlank(IncomingExpected)},
+             {keys, QStringLiteral("LocalMID"), withBlank(IncomingLocalID)},
+             {keys, QStringLiteral("IncomingLine"), withBlank(IncomingCount)}}))
+        throw MessengerError(75, QStringLiteral("Path/File access error (settings)"));
+    m_receptionSaved = true;
+}
+
+void MailTransport::endReception(bool keepPartial) {
+    const QString path = m_partial.path();
+    const bool open = m_partial.isOpen();
+    m_partial.close();
+    MailReceiving = false;
+    m_tmrSendTimeout.stop();
+    // A mail that no key names yet has nothing to resume from.
+    if (open && (!keepPartial || !m_receptionSaved))
+        QFile::remove(path);
+}
 
 void MailTransport::StartMailDump(const QString& Sender, const QString& Subject,
                                   const QString& SentTime, qint16 Lines, qint32 MailID) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("StartMailDump"));
-    // A new mail while another arrives: the older one stays as it is on disk, unless it is this
-    // very mail begun again from its first line (two polls crossed), whose partial file would
-    // otherwise be left behind for good.
-    m_incomingFile.clear();
+    // A new mail ends the one that was arriving or pending, and its partial file with it: the
+    // bot offers that one again from its first line, since only a confirmed mail leaves it.
     trap.step([&] {
-        if (storedNumber(Incompleted, "IncomingID") == MailID && MailID != 0) {
-            const QString older =
-                mailPath(MailFiles::receivedName(storedNumber(Incompleted, "LocalMID"), false));
-            QFile::remove(older);
-        }
+        endReception(false);
+        const qint32 pending = storedNumber(Incompleted, "LocalMID");
+        if (pending != 0)
+            removeFile(mailPath(MailFiles::receivedName(pending, false)));
     });
     if (!trap.step([&] {
+            // The number is taken (saved) with the first line: mail begun and begun again
+            // without a line in between use one number and one file.
             const qint32 next = storedNumber("Information", "MailID");
             if (next == std::numeric_limits<qint32>::max())
                 throw MessengerError(6, QStringLiteral("Overflow (MailID)"));
             IncomingLocalID = next + 1;
-            writeSetting("Information", "MailID", QString::number(IncomingLocalID));
         }))
         return;
     if (!trap.step([&] {
+            const QLocale locale = QLocale::system();
+            const QDateTime now = QDateTime::currentDateTime();
+            const MailFiles::Subject subject = MailFiles::subjectOf(Subject);
+            QStringList header{MailFiles::signature(), QStringLiteral("From: ") + Sender,
+                               QStringLiteral("Received Date: ") +
+                                   locale.toString(now.date(), QLocale::ShortFormat) +
+                                   QLatin1Char(' ') +
+                                   locale.toString(now.time(), QLocale::LongFormat),
+                               QStringLiteral("Sent Date: ") + SentTime,
+                               QStringLiteral("Subject: ") + subject.text};
+            if (subject.urgent)
+                header << QStringLiteral("Priority: High");
+            header << QString();
             const QString path = mailPath(MailFiles::receivedName(IncomingLocalID, false));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!m_partial.create(path, header))
                 throw MessengerError(75, QStringLiteral("Path/File access error (%1)").arg(path));
-            m_incomingFile = path;
         }))
         return;
     trap.step([&] {
-        const QLocale locale = QLocale::system();
-        const QDateTime now = QDateTime::currentDateTime();
-        const MailFiles::Subject subject = MailFiles::subjectOf(Subject);
-        QStringList header{
-            MailFiles::signature(), QStringLiteral("From: ") + Sender,
-            QStringLiteral("Received Date: ") + locale.toString(now.date(), QLocale::ShortFormat) +
-                QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat),
-            QStringLiteral("Sent Date: ") + SentTime, QStringLiteral("Subject: ") + subject.text};
-        if (subject.urgent)
-            header << QStringLiteral("Priority: High");
-        header << QString();
-        for (const QString& line : header)
-            appendIncoming(line);
-    });
-    trap.step([&] {
+        m_incomingId = MailID;
+        m_receptionSaved = false;
         IncomingCount = 0;
         IncomingExpected = Lines;
-    });
-    trap.step([&] {
-        writeSetting(Incompleted, "IncomingID", withBlank(MailID));
-        writeSetting(Incompleted, "IncomingTotal", withBlank(Lines));
-        writeSetting(Incompleted, "LocalMID", withBlank(IncomingLocalID));
-        writeSetting(Incompleted, "IncomingLine", QStringLiteral("0"));
     });
     if (!trap.step([&] { send(QStringLiteral("MAIL OK")); }))
         return;
@@ -328,22 +416,25 @@ void MailTransport::StartMailDump(const QString& Sender, const QString& Subject,
 void MailTransport::MailDump(const QString& Line) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("MailDump"));
     // A line for no open reception (after a time-out, before RESUME) is not ours to keep.
-    if (m_incomingFile.isEmpty())
+    if (!m_partial.isOpen())
         return;
     if (!trap.step([&] {
             if (IncomingCount == std::numeric_limits<qint16>::max())
                 throw MessengerError(6, QStringLiteral("Overflow (body lines)"));
-            IncomingCount = qint16(IncomingCount + 1);
         }))
         return;
-    if (!trap.step([&] { appendIncoming(MailFiles::storedBodyLine(Line)); }))
+    if (!trap.step([&] { saveReception(); }))
+        return;
+    if (!trap.step([&] {
+            if (!m_partial.append(MailFiles::storedBodyLine(Line)))
+                throw MessengerError(61, QStringLiteral("Disk full (%1)").arg(m_partial.path()));
+            IncomingCount = qint16(IncomingCount + 1);
+        }))
         return;
     trap.step([&] {
         MailProgress =
             IncomingExpected > 0 ? float(IncomingCount) * 100.0f / IncomingExpected : 100.0f;
     });
-    if (!trap.step([&] { writeSetting(Incompleted, "IncomingLine", withBlank(IncomingCount)); }))
-        return;
     if (!trap.step([&] { send(QStringLiteral("MAIL OK")); }))
         return;
     trap.step([&] { MailRCVUpdate(); });
@@ -356,34 +447,33 @@ void MailTransport::MailDump(const QString& Line) {
 void MailTransport::FinishMailDump() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("FinishMailDump"));
     // The end of a mail no reception holds open: nothing to complete and nothing to confirm.
-    if (m_incomingFile.isEmpty())
+    if (!m_partial.isOpen())
         return;
     trap.step([&] {
         MailProgress = 100;
         MailRCVDone();
         setStatus(QStringLiteral("Waitting for next message..."));
     });
+    // Its number is saved before a complete mail bears it, and the mail stays pending until
+    // the complete file is on disk.
+    if (!trap.step([&] { saveReception(); }))
+        return;
     if (!trap.step([&] {
-            QFile partial(m_incomingFile);
-            if (!partial.open(QIODevice::ReadOnly))
-                throw MessengerError(53, QStringLiteral("File not found (%1)").arg(m_incomingFile));
-            QByteArray content = partial.readAll();
-            partial.close();
+            QByteArray content = m_partial.content();
             content += "\r\n" + TextCodec::encode(MailFiles::endMark()) + "\r\n";
             // The complete mail appears under its final name whole or not at all.
-            QString complete = m_incomingFile;
-            complete.chop(3);
-            complete += QStringLiteral(".tqm");
+            const QString complete = mailPath(MailFiles::receivedName(IncomingLocalID, true));
             QSaveFile out(complete);
             if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() ||
                 !out.commit())
                 throw MessengerError(75,
                                      QStringLiteral("Path/File access error (%1)").arg(complete));
-            QFile::remove(m_incomingFile);
-            m_incomingFile.clear();
         }))
         return;
+    const QString partial = m_partial.path();
+    trap.step([&] { m_partial.close(); });
     trap.step([&] { clearIncompleted(); });
+    trap.step([&] { removeFile(partial); });
     trap.step([&] {
         send(QStringLiteral("MAIL OK"));
         send(QStringLiteral("MAIL 0 0"));
@@ -397,19 +487,45 @@ void MailTransport::FinishMailDump() {
 
 void MailTransport::ResumeMail() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("ResumeMail"));
+    // Only an answer to the poll of a pending mail: with a reception open or nothing pending
+    // there is nothing to resume.
+    if (m_partial.isOpen())
+        return;
+    qint32 id = 0;
+    qint32 local = 0;
     if (!trap.step([&] {
-            IncomingLocalID = storedNumber(Incompleted, "LocalMID");
-            const QString path = mailPath(MailFiles::receivedName(IncomingLocalID, false));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-                throw MessengerError(75, QStringLiteral("Path/File access error (%1)").arg(path));
-            m_incomingFile = path;
+            id = storedNumber(Incompleted, "IncomingID");
+            local = storedNumber(Incompleted, "LocalMID");
         }))
         return;
-    trap.step([&] {
-        IncomingCount = qint16(storedNumber(Incompleted, "IncomingLine"));
-        IncomingExpected = qint16(storedNumber(Incompleted, "IncomingTotal"));
-    });
+    if (id == 0 && local == 0)
+        return;
+    trap.step([&] { setStatus(QStringLiteral("Resuming from last received position...")); });
+    bool resumed = false;
+    if (!trap.step([&] {
+            const qint16 lines =
+                wholeNumber<qint16>(setting(Incompleted, "IncomingLine", "0"), "IncomingLine");
+            const qint16 total =
+                wholeNumber<qint16>(setting(Incompleted, "IncomingTotal", "0"), "IncomingTotal");
+            // Back to the count the poll named: a line written after it comes again.
+            resumed = pendingMailUsable(id, local) &&
+                      m_partial.resume(mailPath(MailFiles::receivedName(local, false)), lines);
+            if (resumed) {
+                IncomingLocalID = local;
+                m_incomingId = id;
+                m_receptionSaved = true;
+                IncomingCount = lines;
+                IncomingExpected = total;
+            }
+        }))
+        return;
+    if (!resumed) {
+        // The partial file cannot go on (gone, damaged, or the mail complete already): the
+        // mail is asked for afresh.
+        trap.step([&] { dropPendingMail(local); });
+        trap.step([&] { send(QStringLiteral("MAIL 0 0")); });
+        return;
+    }
     if (!trap.step([&] { send(QStringLiteral("MAIL OK")); }))
         return;
     trap.step([&] {
@@ -420,12 +536,8 @@ void MailTransport::ResumeMail() {
 
 void MailTransport::MailError() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("MailError"));
-    trap.step([&] { m_incomingFile.clear(); });
+    trap.step([&] { endReception(true); });
     trap.step([&] { MailRCVDone(); });
-    trap.step([&] {
-        MailReceiving = false;
-        m_tmrSendTimeout.stop();
-    });
 }
 
 void MailTransport::MailRCVUpdate() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "messenger/core/modMailManager.h"
+#include "messenger/mail/PartialMailFile.h"
 
 namespace telvora {
 
@@ -18,13 +19,23 @@ class MessengerContext;
 // and the queue of outgoing files sent line by line against the bot's acknowledgements.
 //
 // Every request is a CTCP "MAIL ..." to the bot through `sendToBot`; every reply of the bot
-// arrives in HandleMailCmd. A received line is on disk and its count saved before "MAIL OK"
-// leaves, so an interruption at any point resumes without losing or repeating a line.
+// arrives in HandleMailCmd. A received line is in its partial file before "MAIL OK" leaves, and
+// the partial file itself is the resume point (PartialMailFile): the poll names the lines it
+// holds whole and RESUME cuts it back to that count, so a kill or a power cut at any point
+// resumes without losing or repeating a line, with no settings write per line.
 //
 // What it does beyond the bare exchange, so that a mail is never lost, doubled or stuck:
-// - a reply that needs an open reception (DUMP, DONE) is dropped unanswered without one;
-// - a START while a mail arrives closes the older one first; a 0-line START is no division;
-// - a START without a subject (one of blanks arrives so, trimmed) is a mail like any other;
+// - a reply that needs an open reception (DUMP, DONE) is dropped unanswered without one, and
+//   RESUME with a reception open or nothing pending is ignored;
+// - NOTEXIST ends a reception that runs, and NOMAIL abandons one (kept for the next poll), so
+//   no late line writes a file that lost its header;
+// - a START ends the mail that was arriving or pending and removes its partial file (the bot
+//   offers that mail again from its first line); a 0-line START is no division; a START
+//   without a subject (one of blanks arrives so, trimmed) is a mail like any other;
+// - the local number and the keys are saved with a mail's first line, in one write, so a run
+//   of STARTs costs no settings write and uses one number;
+// - a partial file that cannot go on (gone, damaged, or its mail complete already) is asked
+//   for afresh with "MAIL 0 0"; partial files nothing names go at the next poll;
 // - NOTEXIST for a partial file that is gone still ends the pending mail;
 // - the complete mail is written under a temporary name and renamed, never half written;
 // - one send request at a time; a late "OK" after the last line sends nothing; a queued file
@@ -115,7 +126,17 @@ private:
     qint32 storedNumber(const char* section, const char* key) const;
     // Takes `name` out of the queue and saves the queue.
     void dropFromQueue(const QString& name);
-    void appendIncoming(const QString& line);
+    void removeFile(const QString& path);
+    // Removes every partial file of Mail/ but `keep` (a name).
+    void sweepPartials(const QString& keep);
+    // Whether the pending mail can go on: named, not complete already, its partial file whole.
+    bool pendingMailUsable(qint32 id, qint32 local);
+    // Clears the keys, then removes the partial file of `local`.
+    void dropPendingMail(qint32 local);
+    // Names the mail being received in the settings (with its local number), once.
+    void saveReception();
+    // Closes the reception; its partial file stays only when asked and something names it.
+    void endReception(bool keepPartial);
 
     MessengerContext& m_context;
     QTimer m_tmrSendFlood;
@@ -124,8 +145,11 @@ private:
     QString m_status = QStringLiteral("Idle");
     bool m_progressShown = false;
 
-    // The reception: the partial file while it is open.
-    QString m_incomingFile;
+    // The reception: the partial file while it is open, the bot's id of the mail, and whether
+    // the settings name it yet.
+    PartialMailFile m_partial;
+    qint32 m_incomingId = 0;
+    bool m_receptionSaved = false;
     // The transfer: the file, its body lines and how far they went.
     QString m_outgoingName;
     QStringList m_outgoingLines;

@@ -185,8 +185,11 @@ void frmMailPanel::RefreshMailList() {
             break;
         trap.step([&] {
             const QString path = folder + name;
+            // Gone since the folder was read (deleted from a viewer): nothing to list.
+            if (!QFile::exists(path))
+                return;
             lastFile = name;
-            const MailListing::Row row = incoming ? MailListing::readReceived(path, name)
+            const MailListing::Row row = incoming ? MailListing::listReceived(path, name)
                                                   : MailListing::readOutgoing(path, name);
             if (row.unread) {
                 if (unread == 32767)

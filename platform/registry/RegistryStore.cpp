@@ -178,6 +178,29 @@ bool RegistryStore::write(const QString& section, const QString& key, const QStr
     return true;
 }
 
+bool RegistryStore::write(const QList<Value>& values) {
+    bool changed = false;
+    for (const Value& v : values)
+        changed = changed || !contains(v.section, v.key) || read(v.section, v.key) != v.value;
+    if (!changed)
+        return true;
+    const auto before = m_sections;
+    for (const Value& v : values) {
+        Section& s = m_sections[v.section.toLower()];
+        if (s.name.isEmpty())
+            s.name = v.section;
+        Entry& e = s.keys[v.key.toLower()];
+        if (e.name.isEmpty())
+            e.name = v.key;
+        e.value = v.value;
+    }
+    if (!save()) {
+        m_sections = before;
+        return false;
+    }
+    return true;
+}
+
 bool RegistryStore::remove(const QString& section, const QString& key) {
     auto s = m_sections.find(section.toLower());
     if (s == m_sections.end() || !s->keys.contains(key.toLower()))

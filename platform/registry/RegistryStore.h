@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,14 @@ public:
                  const QString& defaultValue = {}) const;
     bool contains(const QString& section, const QString& key) const;
     bool write(const QString& section, const QString& key, const QString& value);
+    struct Value {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Several values in one replacement of the file: all of them are stored or none. When every
+    // one already holds its value the file is left alone (no write, no sync).
+    bool write(const QList<Value>& values);
     bool remove(const QString& section, const QString& key);
     bool removeSection(const QString& section);
     QStringList sections() const;

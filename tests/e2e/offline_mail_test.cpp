@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "messenger/core/TextCodec.h"
@@ -126,6 +128,108 @@ TEST_F(OfflineMail, ReceptionResumesAfterEveryDropAndNothingIsLostOrDoubled) {
     EXPECT_EQ(bodyOf(bobMail + QLatin1Char('/') + complete(bobMail).first()), expected);
     EXPECT_TRUE(QDir(bobMail).entryList({"*.ml"}).isEmpty())
         << QDir(bobMail).entryList().join(" ").toStdString();
+}
+
+// The messenger killed (SIGKILL, nothing flushed) again and again while mail comes in: at a
+// START, in the middle of the lines, at DONE, a few milliseconds after a reply left the bot so
+// the kill lands anywhere in the messenger's handling of it. Every mail arrives once, and each
+// body exactly as it was sent.
+TEST_F(OfflineMail, EveryMailArrivesOnceAndWholeThroughKillsOfTheMessenger) {
+    const QString bobMail = mailFolder(bob);
+    ASSERT_FALSE(bobMail.isEmpty());
+    // Eight mails of 125 to 300 lines: STARTs and DONEs come often enough to be cut too. Each
+    // is expected line by line as its chunks are stored.
+    QList<QStringList> texts;
+    for (int m = 1; m <= 8; ++m) {
+        QString text;
+        for (int i = 1; text.size() < 20000 + 5000 * m; ++i)
+            text += QStringLiteral("Mail %1, sentence %2 ends here. ").arg(m).arg(i);
+        QList<QByteArray> chunks;
+        QStringList stored;
+        for (const QString& chunk : telvora::MailFiles::encodeBody(text)) {
+            chunks << chunk.toUtf8();
+            stored << telvora::MailFiles::storedBodyLine(chunk);
+        }
+        texts << stored;
+        ASSERT_NE(bot->injectMail(QStringLiteral("carol"), QStringLiteral("bob"),
+                                  "Part " + QByteArray::number(m), chunks),
+                  0);
+    }
+
+    // Each kill: after this many MAIL replies to bob since his start (0: at the next START or
+    // DONE), this many milliseconds later.
+    struct Kill {
+        int replies;
+        int delayMs;
+    };
+    const QList<Kill> kills{{3, 0}, {0, 0}, {7, 2}, {1, 5}, {12, 1}, {2, 8},  {0, 3},  {5, 4},
+                            {1, 0}, {9, 6}, {0, 1}, {4, 3}, {2, 2},  {15, 7}, {0, 6},  {6, 1},
+                            {1, 9}, {3, 4}, {0, 2}, {8, 0}, {2, 5},  {11, 3}, {0, 10}, {1, 1}};
+    QString bobNick;
+    int replies = 0;
+    int next = -1; // the kill armed, -1 none
+    QObject::connect(bot.get(), &servicebot::ServiceBot::lineSent, [&](const QByteArray& line) {
+        static const QRegularExpression toBob(
+            QStringLiteral("^PRIVMSG (bob\\S*) :\x01MAIL (START|DUMP|DONE|RESUME)\\b"));
+        const QRegularExpressionMatch m = toBob.match(QString::fromUtf8(line));
+        if (!m.hasMatch() || next < 0)
+            return;
+        bobNick = m.captured(1);
+        const Kill& k = kills.at(next);
+        const bool endOrStart = m.captured(2) == "START" || m.captured(2) == "DONE";
+        if (k.replies == 0 ? !endOrStart : ++replies < k.replies)
+            return;
+        next = -1;
+        QTimer::singleShot(k.delayMs, &bob, [&] { bob.killNow(); });
+    });
+
+    IrcPeer watcher{QStringLiteral("watcher")};
+    ASSERT_TRUE(watcher.login(server.host(), server.port()));
+    const auto restart = [&] {
+        ASSERT_TRUE(bob.waitForEnd());
+        // The server lets the nick go before the messenger comes back under it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                watcher.sendLine(QStringLiteral("ISON ") + bobNick);
+                const QString reply = watcher.waitForLine(QStringLiteral(" 303 watcher "), 2000);
+                return reply.endsWith(QLatin1Char(':'));
+            },
+            10000));
+        startMessenger(bob);
+    };
+    int done = 0;
+    for (int i = 0; i < kills.size(); ++i) {
+        replies = 0;
+        next = i;
+        ASSERT_TRUE(bob.command(QStringLiteral("mailcheck")));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !bob.isRunning() || complete(bobMail).size() == texts.size(); }, 60000));
+        next = -1;
+        if (bob.isRunning())
+            break; // every mail is in: no reception left to cut
+        ++done;
+        restart();
+    }
+    EXPECT_GE(done, 20);
+    // A kill armed as the last mail came in may still land.
+    if (!bob.isRunning() || !bob.command(QStringLiteral("mailcheck"))) {
+        restart();
+        ASSERT_TRUE(bob.command(QStringLiteral("mailcheck")));
+    }
+    ASSERT_TRUE(waitUntil([&] { return bot->mailFor(QStringLiteral("bob")).isEmpty(); }, 120000))
+        << bot->dumpStore().toStdString();
+    QList<QStringList> got;
+    for (const QString& name : complete(bobMail))
+        got << bodyOf(bobMail + QLatin1Char('/') + name);
+    std::sort(got.begin(), got.end(),
+              [](const QStringList& a, const QStringList& b) { return a.value(0) < b.value(0); });
+    ASSERT_EQ(got.size(), texts.size()) << complete(bobMail).join(' ').toStdString();
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(got[i] == texts[i]) << "mail " << i + 1 << " differs: " << got[i].size()
+                                        << " lines against " << texts[i].size();
+    EXPECT_TRUE(QDir(bobMail).entryList({"*.ml"}).isEmpty())
+        << QDir(bobMail).entryList().join(" ").toStdString();
+    EXPECT_TRUE(bob.prompts().isEmpty()) << bob.prompts().join('\n').toStdString();
 }
 
 TEST_F(OfflineMail, ARefusedOrWaitingSendKeepsTheMailQueuedUntilItGoes) {

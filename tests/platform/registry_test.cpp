@@ -44,6 +44,38 @@ TEST(RegistryStore, AFailedWriteKeepsTheOldValue) {
     EXPECT_EQ(s->read(QStringLiteral("Main"), QStringLiteral("Play Sounds")), QStringLiteral("1"));
 }
 
+// Values that belong together (a counter and the keys that name what it counted) reach the
+// file in one replacement or not at all; values stored already cost no write.
+TEST(RegistryStore, SeveralValuesAreStoredTogetherOrNotAtAll) {
+    auto s = RegistryStore::open(QStringLiteral("Batch"));
+    const QList<RegistryStore::Value> first{
+        {QStringLiteral("Information"), QStringLiteral("MailID"), QStringLiteral("7")},
+        {QStringLiteral("Incompleted"), QStringLiteral("LocalMID"), QStringLiteral(" 7")}};
+    ASSERT_TRUE(s->write(first));
+    s.reset();
+    RegistryStore::resetCache();
+    s = RegistryStore::open(QStringLiteral("Batch"));
+    EXPECT_EQ(s->read(QStringLiteral("information"), QStringLiteral("mailid")),
+              QStringLiteral("7"));
+    EXPECT_EQ(s->read(QStringLiteral("Incompleted"), QStringLiteral("LocalMID")),
+              QStringLiteral(" 7"));
+
+    // Nothing changes: the file is not touched (here: not even made again).
+    ASSERT_TRUE(QFile::remove(s->filePath()));
+    EXPECT_TRUE(s->write(first));
+    EXPECT_FALSE(QFile::exists(s->filePath()));
+
+    // A write that fails keeps every old value.
+    ASSERT_TRUE(QDir().mkpath(s->filePath()));
+    EXPECT_FALSE(s->write(
+        {{QStringLiteral("Information"), QStringLiteral("MailID"), QStringLiteral("8")},
+         {QStringLiteral("Incompleted"), QStringLiteral("LocalMID"), QStringLiteral(" 8")}}));
+    EXPECT_EQ(s->read(QStringLiteral("Information"), QStringLiteral("MailID")),
+              QStringLiteral("7"));
+    EXPECT_EQ(s->read(QStringLiteral("Incompleted"), QStringLiteral("LocalMID")),
+              QStringLiteral(" 7"));
+}
+
 TEST(RegistryStore, AFileThatCannotBeReadIsKeptAsideNotOverwritten) {
     const QString path = RegistryStore::open(QStringLiteral("Damaged"))->filePath();
     RegistryStore::resetCache();

@@ -30,18 +30,31 @@ MessengerProcess::~MessengerProcess() {
 bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
     if (!m_home.isValid())
         return false;
+    // A start after an earlier run waits for its own "ready", not the old one.
+    const int from = int(m_output.size());
+    m_pending.clear();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral(ARDOVAN_BIN_DIR "/telvora_driver"),
                     QStringList{QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
-                     host + QLatin1Char(':') + QString::number(port), QStringLiteral("--nick"),
-                     m_nick, QStringLiteral("--wait-ms"), QString::number(timeoutMs / 2),
-                     QStringLiteral("--timer-scale"), QString::number(m_timerScale)} +
+                                host + QLatin1Char(':') + QString::number(port),
+                                QStringLiteral("--nick"), m_nick, QStringLiteral("--wait-ms"),
+                                QString::number(timeoutMs / 2), QStringLiteral("--timer-scale"),
+                                QString::number(m_timerScale)} +
                         m_extra);
     if (!m_process.waitForStarted(10000))
         return false;
-    return waitForAnswer(QStringLiteral("ready"), 0, timeoutMs);
+    return waitForAnswer(QStringLiteral("ready"), from, timeoutMs);
+}
+
+void MessengerProcess::killNow() {
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+bool MessengerProcess::waitForEnd(int timeoutMs) {
+    return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
 }
 
 bool MessengerProcess::command(const QString& line, int timeoutMs) {

@@ -28,8 +28,14 @@ public:
     // before start().
     void setExtraArguments(const QStringList& arguments) { m_extra = arguments; }
 
-    // Starts the driver against an IRC server on loopback and waits for its login.
+    // Starts the driver against an IRC server on loopback and waits for its login. After the
+    // process ended (quit, killNow) it starts again on the same home.
     bool start(const QString& host, quint16 port, int timeoutMs = 30000);
+    // SIGKILL at once, as a crash or a power cut of the process would end it: nothing of it runs
+    // on, nothing is flushed. Returns without waiting; waitForEnd waits.
+    void killNow();
+    bool waitForEnd(int timeoutMs = 10000);
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // Sends one command line and waits for "ok VERB" (true) or "fail VERB ..." (false).
     bool command(const QString& line, int timeoutMs = 30000);
     // The lines the window showed at the last "show".

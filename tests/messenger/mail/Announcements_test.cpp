@@ -436,6 +436,26 @@ TEST_F(AnnouncementExchange, BrokenAndRepeatedRecordsAreLeftOut) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+// A number no 32-bit id can hold is a broken reply: taken as the largest id it would shut
+// every later announcement out.
+TEST_F(AnnouncementExchange, ANumberBeyond32BitsMovesNothing) {
+    exchange.HandleAnnData("ANN " + record(5, 0));
+    for (const QString& reply : {"ANN " + record(5, 0).replace(0, 1, "99999999999"),
+                                 QString("ANN 99999999999"), QString("ANN 2147483648 bob"),
+                                 QString("ANNID 99999999999"), QString("ANNID 4294967301")}) {
+        exchange.HandleAnnData(reply);
+        EXPECT_EQ(ctx.globals().AnnID, 5) << reply.toStdString();
+        EXPECT_EQ(savedId(), "5") << reply.toStdString();
+    }
+    exchange.HandleAnnData("ANN " + record(6, 0, "next"));
+    EXPECT_EQ(stored(), (QStringList{record(5, 0), record(6, 0, "next")}));
+    EXPECT_EQ(ctx.globals().AnnID, 6);
+    // The largest number that fits is one.
+    exchange.HandleAnnData("ANNID 2147483647");
+    EXPECT_EQ(ctx.globals().AnnID, 2147483647);
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
 TEST_F(AnnouncementExchange, ARecordOfAnotherTimeFormIsStoredPoppedUpAndCountsFromNow) {
     const QDateTime before = QDateTime::currentDateTime();
     exchange.HandleAnnData("ANN 6 bob 24 yesterday 0 hello");

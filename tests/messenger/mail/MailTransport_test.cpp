@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
@@ -66,11 +68,13 @@ TEST_F(MailTransportTest, WithNothingPendingThePollIsMail00) {
 TEST_F(MailTransportTest, AMailArrivesLineByLineAndIsCompletedUnderItsFinalName) {
     ctx.settings().WriteSetting("Information", "MailID", "30");
     bot("START bob 2005/01/21_12:00 2 123 Urgent:Meeting moved:48:E");
+    EXPECT_TRUE(mail.MailReceiving);
+    // The mail is named in the settings with its first line; the file counts the lines.
+    bot("DUMP   first line $  ");
     EXPECT_EQ(key("IncomingID"), " 123");
     EXPECT_EQ(key("LocalMID"), " 31");
-    EXPECT_TRUE(mail.MailReceiving);
-    bot("DUMP   first line $  ");
-    EXPECT_EQ(key("IncomingLine"), " 1");
+    EXPECT_EQ(key("IncomingTotal"), " 2");
+    EXPECT_EQ(ctx.settings().ReadSetting("Information", "MailID", ""), "31");
     bot("DUMP");
     EXPECT_FALSE(QFile::exists(mailFile("i1F.tqm")));
     bot("DONE");
@@ -129,6 +133,7 @@ TEST_F(MailTransportTest, RepliesWithoutAnOpenReceptionChangeNothing) {
 
 TEST_F(MailTransportTest, NotExistDeletesThePartialFile) {
     bot("START bob x 3 7 Hi");
+    bot("DUMP a");
     mail.CancelMailSend(); // the member's erase command abandons it; the keys stay
     ASSERT_TRUE(QFile::exists(mailFile("i1.ml")));
     bot("NOTEXIST");
@@ -136,25 +141,217 @@ TEST_F(MailTransportTest, NotExistDeletesThePartialFile) {
     EXPECT_EQ(key("LocalMID"), "0");
 }
 
-TEST_F(MailTransportTest, ANewStartClosesTheMailThatWasArriving) {
+TEST_F(MailTransportTest, ANewStartEndsTheMailThatWasArrivingAndItsPartialFile) {
     bot("START bob x 3 7 First");
     bot("DUMP a");
     bot("START carol x 1 8 Second");
     bot("DUMP b");
     bot("DONE");
-    EXPECT_EQ(lines("i1.ml").last(), "a"); // the older one stays as it was
+    // The bot offers the first one again from its first line: its partial file has no use.
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i2.tqm"});
     EXPECT_EQ(lines("i2.tqm")[1], "From: carol");
     EXPECT_EQ(lines("i2.tqm").mid(5, 2), (QStringList{"", "b"}));
 }
 
 TEST_F(MailTransportTest, TheSameMailBegunAgainLeavesNoPartialFileBehind) {
-    // Two polls crossed: the bot starts the same mail twice.
+    // Two polls crossed: the bot starts the same mail twice, and the second start takes the
+    // number that the first one never used.
     bot("START bob x 2 7 Twice");
     bot("START bob x 2 7 Twice");
     bot("DUMP a");
     bot("DUMP b");
     bot("DONE");
-    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i2.tqm"});
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i1.tqm"});
+}
+
+// What a kill or a power cut leaves of a mail being received, and where it resumes: the lines
+// its partial file holds whole, whatever the settings said, so every line arrives once.
+TEST_F(MailTransportTest, AReceptionCutAnywhereResumesAfterTheLinesThePartialFileHolds) {
+    struct Case {
+        const char* what;
+        QByteArray tail;        // what follows the third whole line on disk
+        const char* storedLine; // Incompleted\IncomingLine as the cut left it (null: as is)
+        int resumesAfter;
+    } cases[] = {
+        {"cut between two lines", "", nullptr, 3},
+        // Written, but cut before its acknowledgement: the bot need not send it again.
+        {"cut after a line, before its acknowledgement", "line 4\r\n", nullptr, 4},
+        {"cut inside a write", "line 4 of", nullptr, 3},
+        {"bytes that never reached the disk", QByteArray("\0\0\0\0\0\0\0", 7), nullptr, 3},
+        // A count saved ahead of the lines (a power cut after the count, before the line).
+        {"a saved count ahead of the file", "", " 9", 3},
+        {"a saved count behind the file", "line 4\r\n", " 2", 4},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : QDir(ctx.path("Mail")).entryList(QDir::Files))
+            QFile::remove(mailFile(name));
+        ctx.settings().WriteSetting("Information", "MailID", "0");
+        {
+            MailTransport before(ctx);
+            before.HandleMailCmd("START bob x 5 123 Cut");
+            for (int i = 1; i <= 3; ++i)
+                before.HandleMailCmd(QString("DUMP line %1").arg(i));
+        }
+        QFile partial(mailFile("i1.ml"));
+        ASSERT_TRUE(partial.open(QIODevice::Append));
+        partial.write(c.tail);
+        partial.close();
+        if (c.storedLine)
+            ctx.settings().WriteSetting("Incompleted", "IncomingLine", c.storedLine);
+
+        MailTransport after(ctx);
+        QStringList toBot;
+        after.sendToBot = [&](const QString& text) { toBot << text; };
+        after.CheckRCVMail();
+        EXPECT_EQ(toBot, QStringList{QString("MAIL 123 %1").arg(c.resumesAfter)}) << c.what;
+        after.HandleMailCmd("RESUME");
+        for (int i = c.resumesAfter + 1; i <= 5; ++i)
+            after.HandleMailCmd(QString("DUMP line %1").arg(i));
+        after.HandleMailCmd("DONE");
+        EXPECT_EQ(lines("i1.tqm").mid(6),
+                  (QStringList{"line 1", "line 2", "line 3", "line 4", "line 5", "", "-- EOF --"}))
+            << c.what;
+        EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i1.tqm"}) << c.what;
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(MailTransportTest, APendingMailThatCannotGoOnIsAskedForAfresh) {
+    struct Case {
+        const char* what;
+        QStringList partial; // empty: no partial file
+        bool complete;       // the complete file is there already
+    } cases[] = {
+        {"its partial file is gone", {}, false},
+        {"its header was cut", {MailFiles::signature(), "From: bob"}, false},
+        {"a file of another kind", {"line 1", "line 2"}, false},
+        // Killed after the complete file was written, before the keys were cleared.
+        {"it is complete already",
+         {MailFiles::signature(), "From: bob", "Received Date: r", "Sent Date: s", "Subject: x", "",
+          "line 1"},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : QDir(ctx.path("Mail")).entryList(QDir::Files))
+            QFile::remove(mailFile(name));
+        ctx.settings().WriteSetting("Incompleted", "IncomingID", " 123");
+        ctx.settings().WriteSetting("Incompleted", "LocalMID", " 4");
+        ctx.settings().WriteSetting("Incompleted", "IncomingLine", " 1");
+        ctx.settings().WriteSetting("Incompleted", "IncomingTotal", " 2");
+        if (!c.partial.isEmpty()) {
+            ASSERT_TRUE(telvora::TextCodec::writeLines(mailFile("i4.ml"), c.partial));
+        }
+        if (c.complete) {
+            ASSERT_TRUE(telvora::TextCodec::writeLines(mailFile("i4.tqm"), {"complete"}));
+        }
+        sent.clear();
+        mail.CheckRCVMail();
+        EXPECT_EQ(sent, QStringList{"MAIL 0 0"}) << c.what;
+        for (const char* k : {"IncomingID", "LocalMID", "IncomingLine", "IncomingTotal"})
+            EXPECT_EQ(key(k), "0") << c.what << " " << k;
+        EXPECT_EQ(QDir(ctx.path("Mail")).entryList({"i*"}, QDir::Files),
+                  c.complete ? QStringList{"i4.tqm"} : QStringList{})
+            << c.what;
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(MailTransportTest, PartialFilesThatNothingNamesGoAtThePoll) {
+    const QStringList header{MailFiles::signature(), "From: bob",  "Received Date: r",
+                             "Sent Date: s",         "Subject: x", ""};
+    ASSERT_TRUE(telvora::TextCodec::writeLines(mailFile("i3.ml"), header + QStringList{"a"}));
+    for (const char* orphan : {"i5.ml", "i2B.ml"})
+        ASSERT_TRUE(telvora::TextCodec::writeLines(mailFile(orphan), header));
+    ASSERT_TRUE(telvora::TextCodec::writeLines(mailFile("iZZ.ml"), {"not ours"}));
+    ctx.settings().WriteSetting("Incompleted", "IncomingID", " 9");
+    ctx.settings().WriteSetting("Incompleted", "LocalMID", " 3");
+    mail.CheckRCVMail();
+    EXPECT_EQ(sent, QStringList{"MAIL 9 1"});
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"i3.ml", "iZZ.ml"}));
+}
+
+// Replies of a confused or hostile bot around a reception: nothing may write a received mail
+// without its header, or list one.
+TEST_F(MailTransportTest, StrayRepliesWriteNoMailWithoutItsHeader) {
+    struct Case {
+        const char* what;
+        QStringList replies;
+        QStringList sent; // what goes to the bot
+    } cases[] = {
+        {"RESUME with nothing pending", {"RESUME", "DUMP x", "DONE"}, {}},
+        {"NOTEXIST with nothing pending, then lines", {"NOTEXIST", "DUMP x", "DONE"}, {"MAIL 0 0"}},
+        {"NOTEXIST in the middle of a mail",
+         {"START bob x 3 9 S", "DUMP a", "NOTEXIST", "DUMP b", "DONE"},
+         {"MAIL OK", "MAIL OK", "MAIL 0 0"}},
+        {"NOMAIL in the middle of a mail",
+         {"START bob x 3 9 S", "DUMP a", "NOMAIL", "DUMP b", "DONE"},
+         {"MAIL OK", "MAIL OK"}},
+        {"RESUME after NOTEXIST",
+         {"START bob x 3 9 S", "DUMP a", "NOTEXIST", "RESUME", "DUMP b", "DONE"},
+         {"MAIL OK", "MAIL OK", "MAIL 0 0"}},
+        {"RESUME while a mail arrives",
+         {"START bob x 3 9 S", "RESUME", "DUMP a"},
+         {"MAIL OK", "MAIL OK"}},
+    };
+    for (const Case& c : cases) {
+        MailTransport fresh(ctx);
+        QStringList toBot;
+        fresh.sendToBot = [&](const QString& text) { toBot << text; };
+        for (const QString& reply : c.replies)
+            fresh.HandleMailCmd(reply);
+        EXPECT_EQ(toBot, c.sent) << c.what;
+        EXPECT_TRUE(QDir(ctx.path("Mail")).entryList({"i*.tqm"}, QDir::Files).isEmpty()) << c.what;
+        for (const QString& name : QDir(ctx.path("Mail")).entryList({"i*"}, QDir::Files)) {
+            EXPECT_EQ(lines(name).value(0), MailFiles::signature()) << c.what;
+            QFile::remove(mailFile(name));
+        }
+        fresh.CancelMailSend();
+        for (const char* k : {"IncomingID", "LocalMID", "IncomingLine", "IncomingTotal"})
+            ctx.settings().WriteSetting("Incompleted", k, "0");
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(MailTransportTest, NomailAbandonsAReceptionThatTheNextPollResumes) {
+    bot("START bob x 3 9 S");
+    bot("DUMP a");
+    bot("NOMAIL");
+    EXPECT_FALSE(mail.MailReceiving);
+    EXPECT_EQ(mail.status(), "Finished receiving messages");
+    sent.clear();
+    mail.CheckRCVMail();
+    EXPECT_EQ(sent, QStringList{"MAIL 9 1"});
+}
+
+TEST_F(MailTransportTest, ARunOfStartsLeavesOnlyTheLastMailAndCostsNoSettingsWrite) {
+    const QString settings = ctx.settings().filePath();
+    ctx.settings().WriteSetting("Information", "MailID", "6");
+    const QDateTime written = QFileInfo(settings).lastModified();
+    for (int id = 1; id <= 300; ++id)
+        bot(QString("START bob x 2 %1 Mail %1").arg(id));
+    EXPECT_EQ(sent, QStringList(300, "MAIL OK"));
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i7.ml"});
+    EXPECT_EQ(QFileInfo(settings).lastModified(), written);
+    EXPECT_EQ(key("IncomingID"), "0");
+    bot("DUMP a");
+    bot("DUMP b");
+    bot("DONE");
+    EXPECT_EQ(lines("i7.tqm")[4], "Subject: Mail 300");
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i7.tqm"});
+    EXPECT_EQ(ctx.settings().ReadSetting("Information", "MailID", ""), "7");
+
+    // A run that the bot leaves without a line: the time-out leaves no partial file, and the
+    // next poll asks for mail as if nothing had begun.
+    mail.setTimerScale(0.001);
+    for (int id = 301; id <= 600; ++id)
+        bot(QString("START bob x 2 %1 Mail %1").arg(id));
+    ASSERT_TRUE(waitUntil([&] { return !mail.MailReceiving; }));
+    EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i7.tqm"});
+    sent.clear();
+    mail.CheckRCVMail();
+    EXPECT_EQ(sent, QStringList{"MAIL 0 0"});
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST_F(MailTransportTest, ProgressFollowsTheAnnouncedLines) {

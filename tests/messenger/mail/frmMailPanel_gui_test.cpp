@@ -227,14 +227,38 @@ TEST_F(MailPanel, DeletingAsksCancelsTransfersAndKeepsPartialMail) {
     EXPECT_EQ(panel->ListView3()->topLevelItemCount(), 0);
 }
 
-TEST_F(MailPanel, ADamagedMailGoesToTheErrorTrapAndIgnoreListsTheRest) {
-    ASSERT_TRUE(TextCodec::writeLines(mailPath("i1.tqm"), {"OTM Orrin Telvora Mail v1.0", "x"}));
-    received("i2.tqm", false, false);
-    prompts.script(PromptAnswer::Ignore);
-    panel->RefreshMailList();
-    ASSERT_EQ(prompts.asked().size(), 1u);
-    EXPECT_TRUE(prompts.asked()[0].text.contains("RefreshMailList"));
-    EXPECT_EQ(keys(), QStringList{"i2.tqm"});
+// A received file that is no mail it can read is listed as such, every time, without a box:
+// a listing that stopped at it (or asked about it at every refresh) would hide the rest.
+TEST_F(MailPanel, ADamagedMailIsListedAsSuchWithoutABox) {
+    struct Case {
+        const char* what;
+        QStringList lines;
+    } cases[] = {
+        {"header cut short", {"OTM Orrin Telvora Mail v1.0", "x"}},
+        {"a body without its header", {"line one", "", "", "-- EOF --"}},
+        {"a header line without its colon",
+         {"OTM Orrin Telvora Mail v1.0", "From bob", "a", "b", "c", "", "body"}},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TextCodec::writeLines(mailPath("i1.tqm"), c.lines));
+        received("i2.tqm", false, false);
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            panel->RefreshMailList();
+            EXPECT_TRUE(prompts.asked().empty()) << c.what;
+            QStringList rows;
+            for (int i = 0; i < panel->ListView3()->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = panel->ListView3()->topLevelItem(i);
+                rows << item->data(0, Qt::UserRole).toString() + " " +
+                            item->data(0, Qt::UserRole + 1).toString() + " " + item->text(4);
+            }
+            rows.sort();
+            EXPECT_EQ(rows, (QStringList{"i1.tqm 4 (damaged: not a readable mail)", "i2.tqm 1 Hi"}))
+                << c.what;
+            // Only the readable one is new mail.
+            EXPECT_EQ(status.text, "Incoming: You have 1 new messages(s)") << c.what;
+        }
+    }
 }
 
 TEST_F(MailPanel, TheCurrentActionFollowsTheTransfer) {
@@ -265,6 +289,11 @@ TEST_F(MailPanel, Screenshot) {
     panel->show();
     QTest::qWait(200);
     EXPECT_TRUE(panel->grab().save(dir + "/mail-panel.png"));
+    // A received file that cannot be read as a mail, listed as such.
+    ASSERT_TRUE(TextCodec::writeLines(mailPath("i4.tqm"), {"line one", "", "-- EOF --"}));
+    panel->RefreshMailList();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->grab().save(dir + "/mail-panel-damaged.png"));
 }
 
 } // namespace
