@@ -38,6 +38,29 @@ qsizetype clsXMLNode::findChar(QStringView text, char16_t c, qsizetype from) {
     return -1;
 }
 
+qsizetype clsXMLNode::findPair(QStringView text, char16_t a, char16_t b, qsizetype from) {
+    const char16_t* const s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(a));
+    const __m128i second = _mm_set1_epi16(short(b));
+    for (; i + 9 <= n; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const uint mask = uint(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(here, first), _mm_cmpeq_epi16(next, second))));
+        if (mask)
+            return i + qCountTrailingZeroBits(mask) / 2;
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+        if (s[i] == a && s[i + 1] == b)
+            return i;
+    }
+    return -1;
+}
+
 namespace {
 
 QStringView trimLeadingBlanks(QStringView s) {
@@ -163,41 +186,19 @@ namespace {
 // tag of a long list's outer element lies behind the whole list: the places where "</" starts
 // are found eight characters at a time where the processor can.
 qsizetype findClosingTag(QStringView text, QStringView name, qsizetype from) {
-    const qsizetype n = text.size();
-    const qsizetype last = n - name.size() - 3; // the last place a closing tag can start
+    const qsizetype last = text.size() - name.size() - 3; // the last place a closing tag can start
     const char16_t* const s = text.utf16();
     const char16_t* const nm = name.utf16();
-    const auto closesHere = [&](qsizetype at) {
+    for (qsizetype at = from; at <= last; ++at) {
+        at = clsXMLNode::findPair(text, u'<', u'/', at);
+        if (at < 0 || at > last)
+            return -1;
         if (s[at + 2 + name.size()] != u'>')
-            return false;
-        for (qsizetype k = 0; k < name.size(); ++k) {
-            if (s[at + 2 + k] != nm[k])
-                return false;
-        }
-        return true;
-    };
-    qsizetype at = from;
-#if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi16(short(u'<'));
-    const __m128i slash = _mm_set1_epi16(short(u'/'));
-    for (; at <= last && at + 9 <= n; at += 8) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 1));
-        uint mask = uint(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi16(here, lt), _mm_cmpeq_epi16(next, slash))));
-        while (mask) {
-            const uint bit = qCountTrailingZeroBits(mask);
-            const qsizetype candidate = at + bit / 2;
-            if (candidate > last)
-                return -1;
-            if (closesHere(candidate))
-                return candidate;
-            mask &= ~(3u << bit);
-        }
-    }
-#endif
-    for (; at <= last; ++at) {
-        if (s[at] == u'<' && s[at + 1] == u'/' && closesHere(at))
+            continue;
+        qsizetype k = 0;
+        while (k < name.size() && s[at + 2 + k] == nm[k])
+            ++k;
+        if (k == name.size())
             return at;
     }
     return -1;

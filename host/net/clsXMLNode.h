@@ -56,6 +56,8 @@ public:
                                    bool& tooDeep, TextTable* table);
     // Where `c` first stands in `text` from `from` on; -1 when nowhere.
     static qsizetype findChar(QStringView text, char16_t c, qsizetype from);
+    // Where `a` followed by `b` first stands in `text` from `from` on; -1 when nowhere.
+    static qsizetype findPair(QStringView text, char16_t a, char16_t b, qsizetype from);
 
 private:
     void setName(QStringView tagText, TextTable* table);

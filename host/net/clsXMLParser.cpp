@@ -18,14 +18,21 @@ void clsXMLParser::Clear() {
 namespace {
 
 // Where `mark` first stands in `text` from `from` on; -1 when nowhere. Looking for its first
-// character and comparing the rest beats building a general matcher for every search.
+// two characters and comparing the rest beats building a general matcher for every search:
+// the marks cut out ("<!--", "<?", "-->", "?>") are rare pairs in a document.
 qsizetype findMark(QStringView text, QStringView mark, qsizetype from) {
     const qsizetype last = text.size() - mark.size();
     while (from <= last) {
-        const qsizetype at = clsXMLNode::findChar(text, mark.front().unicode(), from);
+        const qsizetype at =
+            mark.size() == 1
+                ? clsXMLNode::findChar(text, mark.front().unicode(), from)
+                : clsXMLNode::findPair(text, mark[0].unicode(), mark[1].unicode(), from);
         if (at < 0 || at > last)
             return -1;
-        if (text.mid(at, mark.size()) == mark)
+        qsizetype k = 2;
+        while (k < mark.size() && text[at + k] == mark[k])
+            ++k;
+        if (k >= mark.size())
             return at;
         from = at + 1;
     }

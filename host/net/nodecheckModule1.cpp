@@ -40,7 +40,12 @@ QString XMLUnescape(QStringView text) {
         if (text[i] != QLatin1Char('&'))
             continue;
         for (const auto& e : Entities) {
-            if (text.mid(i, e.entity.size()) == e.entity) {
+            if (i + e.entity.size() > text.size())
+                continue;
+            qsizetype k = 1;
+            while (k < e.entity.size() && text[i + k] == e.entity[k])
+                ++k;
+            if (k == e.entity.size()) {
                 out += text.mid(copied, i - copied);
                 out += e.character;
                 i += e.entity.size() - 1;
