@@ -78,7 +78,12 @@ void BM_IRCWinAppend(benchmark::State& state) {
         state.counters["rss_MiB"] = residentMiB();
     }
 }
-BENCHMARK(BM_IRCWinAppend)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IRCWinAppend)
+    ->Arg(qEnvironmentVariableIntValue("IRCWIN_LINES")
+              ? qEnvironmentVariableIntValue("IRCWIN_LINES")
+              : 100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Parsing of generated node lists: time per item across list lengths (it must not grow with
-// the length), then a 100,000-item file read and parsed by a process of its own, next to
-// `xmllint --noout` on the same file in the same run (time and peak memory of each process).
+// the length: at 100,000 items at most 1.3 x what it is at 10,000), then a 100,000-item file
+// read and parsed by a process of its own, next to `xmllint --noout` on the same file in the
+// same run (time and peak memory of each process; the time at most xmllint's).
 #include "host/net/clsXMLParser.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,7 @@ Run measure(const std::vector<std::string>& argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout); // or the child's stdout would write it again
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
@@ -146,9 +148,34 @@ void compareWithXmllint(const char* self) {
     }
     const Run b = medianRun(theirs);
     std::printf("  xmllint --noout   %6.3f s  %6.1f MiB\n", b.seconds, b.peakMiB);
-    std::printf("  clsXMLParser      %6.3f s  %6.1f MiB   %.2f x the time (goal <= 1.5), "
+    std::printf("  clsXMLParser      %6.3f s  %6.1f MiB   %.2f x the time (goal <= 1), "
                 "%.2f x the memory (goal <= 1)\n",
                 a.seconds, a.peakMiB, a.seconds / b.seconds, a.peakMiB / b.peakMiB);
+}
+
+// Seconds an item costs in a list of `items`: the best of a few parses (freeing the tree is
+// not parsing), so that a busy machine does not make the short list look slow.
+double secondsPerItem(int items, int rounds) {
+    const QString doc = nodeList(items);
+    double best = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto parser = std::make_unique<ardovan::clsXMLParser>();
+        parser->setData(doc);
+        const auto start = std::chrono::steady_clock::now();
+        parser->Parse();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = round == 0 ? took : std::min(best, took);
+    }
+    return best / items;
+}
+
+void compareLengths() {
+    const double small = secondsPerItem(10000, 9);
+    const double large = secondsPerItem(100000, 5);
+    std::printf("\nCost per item, best of several parses:\n");
+    std::printf("  10,000 items   %.3f us\n  100,000 items  %.3f us   %.2f x (goal <= 1.3)\n",
+                small * 1e6, large * 1e6, large / small);
 }
 
 } // namespace
@@ -165,6 +192,7 @@ int main(int argc, char** argv) {
         return parseFile(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    compareLengths();
     compareWithXmllint("/proc/self/exe");
     benchmark::Shutdown();
     return 0;

@@ -30,7 +30,13 @@ public:
     // Adds `element` under `key`; when that key is taken (or empty) it is added without one
     // and false is returned.
     bool add(std::unique_ptr<T> element, const QString& key) {
-        const bool keyed = !key.isEmpty() && indexOf(key) < 0;
+        // A list of like elements adds one key over and over: once taken it stays taken.
+        bool keyed = false;
+        if (!key.isEmpty() && !(m_lastTaken >= 0 && m_items[size_t(m_lastTaken)].key == key)) {
+            const int holder = indexOf(key);
+            keyed = holder < 0;
+            m_lastTaken = keyed ? int(m_items.size()) : holder;
+        }
         m_items.push_back({std::move(element), keyed ? key : QString()});
         const int index = int(m_items.size() - 1);
         if (m_indexed) {
@@ -45,8 +51,11 @@ public:
         }
         return keyed;
     }
+    // Room for `n` elements without growing.
+    void reserve(size_t n) { m_items.reserve(n); }
     void clear() {
         m_items.clear();
+        m_lastTaken = -1;
         m_index.clear();
         m_indexed = false;
     }
@@ -64,7 +73,8 @@ private:
         }
         for (size_t i = 0; i < m_items.size(); ++i) {
             const QString& k = m_items[i].key;
-            if (!k.isEmpty() && k.compare(key, Qt::CaseInsensitive) == 0)
+            // Letter case aside, keys of different lengths differ.
+            if (k.size() == key.size() && !k.isEmpty() && k.compare(key, Qt::CaseInsensitive) == 0)
                 return int(i);
         }
         return -1;
@@ -77,6 +87,7 @@ private:
     std::vector<Entry> m_items;
     QHash<QString, int> m_index; // lower-cased key -> index, once there are IndexFrom elements
     bool m_indexed = false;
+    int m_lastTaken = -1; // the element holding the key last added or found taken
 };
 
 } // namespace ardovan

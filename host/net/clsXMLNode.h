@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <memory>
 
 namespace ardovan {
 
@@ -26,8 +27,8 @@ public:
     void setValue(const QString& content);
     XMLCollection<clsXMLNode>& Nodes() { return m_nodes; }
     const XMLCollection<clsXMLNode>& Nodes() const { return m_nodes; }
-    XMLCollection<clsXMLAttribute>& Attributes() { return m_attributes; }
-    const XMLCollection<clsXMLAttribute>& Attributes() const { return m_attributes; }
+    XMLCollection<clsXMLAttribute>& Attributes();
+    const XMLCollection<clsXMLAttribute>& Attributes() const;
     // `type` not 0: is there an attribute `name`; 0: is there a child element `name`.
     bool Exists(const QString& name, quint8 type) const;
 
@@ -53,6 +54,10 @@ public:
     // behind the last element that could be read begins.
     static qsizetype parseElements(QStringView text, XMLCollection<clsXMLNode>& into, int depth,
                                    bool& tooDeep, TextTable* table);
+    // Where `c` first stands in `text` from `from` on; -1 when nowhere.
+    static qsizetype findChar(QStringView text, char16_t c, qsizetype from);
+    // Where `a` followed by `b` first stands in `text` from `from` on; -1 when nowhere.
+    static qsizetype findPair(QStringView text, char16_t a, char16_t b, qsizetype from);
 
 private:
     void setName(QStringView tagText, TextTable* table);
@@ -63,7 +68,14 @@ private:
     QString m_name;
     QString m_value;
     XMLCollection<clsXMLNode> m_nodes;
-    XMLCollection<clsXMLAttribute> m_attributes;
+    // Made when the first attribute comes (or when asked for): most elements carry none.
+    std::unique_ptr<XMLCollection<clsXMLAttribute>> m_attributes;
+
+public:
+    // A long list is hundreds of thousands of nodes made and freed together: they come from
+    // blocks of their own instead of one allocation each (see clsXMLNode.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* node, size_t size);
 };
 
 } // namespace ardovan

@@ -2,6 +2,8 @@
 
 #include "host/net/nodecheckModule1.h"
 
+#include <cstring>
+
 namespace ardovan {
 
 using nodecheckModule1::ReportError;
@@ -16,14 +18,21 @@ void clsXMLParser::Clear() {
 namespace {
 
 // Where `mark` first stands in `text` from `from` on; -1 when nowhere. Looking for its first
-// character and comparing the rest beats building a general matcher for every search.
+// two characters and comparing the rest beats building a general matcher for every search:
+// the marks cut out ("<!--", "<?", "-->", "?>") are rare pairs in a document.
 qsizetype findMark(QStringView text, QStringView mark, qsizetype from) {
     const qsizetype last = text.size() - mark.size();
     while (from <= last) {
-        const qsizetype at = text.indexOf(mark.front(), from);
+        const qsizetype at =
+            mark.size() == 1
+                ? clsXMLNode::findChar(text, mark.front().unicode(), from)
+                : clsXMLNode::findPair(text, mark[0].unicode(), mark[1].unicode(), from);
         if (at < 0 || at > last)
             return -1;
-        if (text.mid(at, mark.size()) == mark)
+        qsizetype k = 2;
+        while (k < mark.size() && text[at + k] == mark[k])
+            ++k;
+        if (k >= mark.size())
             return at;
         from = at + 1;
     }
@@ -32,32 +41,59 @@ qsizetype findMark(QStringView text, QStringView mark, qsizetype from) {
 
 } // namespace
 
-QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStringView close) {
-    // The text at any moment is `out` (already free of `open`) followed by text[i...]. A cut
-    // can join a tail of `out` and the input into a new `open`, which repeated first-match
-    // removal would find next, so that case is looked for before searching the input.
+QString clsXMLParser::removeBlocks(QString text, QStringView open, QStringView close) {
+    // The text at any moment is out = dst[base...base + w) (already free of `open`) followed
+    // by the input from i on. A text of our own is cut down where it stands, as nothing is
+    // ever written ahead of what was read, and while nothing is kept yet the kept part simply
+    // starts later (a block at the very start, such as the XML declaration, costs no move of
+    // the rest); a shared text is copied once, piece by piece, without what goes. A cut can
+    // join a tail of `out` and the input into a new `open`, which repeated first-match removal
+    // would find next, so that case is looked for before searching the input.
     if (findMark(text, open, 0) < 0)
         return text;
-    QString out;
-    out.reserve(text.size());
-    const QStringView in(text);
+    const bool inPlace = text.isDetached();
+    QString copy;
+    if (!inPlace)
+        copy = QString(text.size(), Qt::Uninitialized);
+    QChar* const dst = inPlace ? text.data() : copy.data();
+    const QStringView in(inPlace ? dst : text.constData(), text.size());
+    qsizetype base = 0;
+    qsizetype w = 0;
+    const auto keep = [&](qsizetype from, qsizetype count) {
+        if (count <= 0)
+            return;
+        if (!inPlace)
+            std::memcpy(dst + w, in.data() + from, size_t(count) * sizeof(QChar));
+        else if (w == 0)
+            base = from;
+        else if (base + w != from)
+            std::memmove(dst + base + w, dst + from, size_t(count) * sizeof(QChar));
+        w += count;
+    };
+    const auto result = [&] {
+        QString& out = inPlace ? text : copy;
+        out.truncate(base + w);
+        out.remove(0, base); // dropping a front costs no move
+        return out;
+    };
     qsizetype i = 0;
     for (;;) {
+        const QStringView out(dst + base, w);
         qsizetype k = 0; // characters of the mark that stand at the end of `out`
-        for (qsizetype n = qMin(open.size() - 1, out.size()); n > 0 && k == 0; --n) {
-            if (QStringView(out).endsWith(open.left(n)) && in.mid(i).startsWith(open.mid(n)))
+        for (qsizetype n = qMin(open.size() - 1, w); n > 0 && k == 0; --n) {
+            if (out.endsWith(open.left(n)) && in.mid(i).startsWith(open.mid(n)))
                 k = n;
         }
         if (k == 0) {
             const qsizetype start = findMark(in, open, i);
             if (start < 0) {
-                out += in.mid(i);
-                return out;
+                keep(i, in.size() - i);
+                return result();
             }
-            out += in.mid(i, start - i);
+            keep(i, start - i);
             i = start;
         }
-        // The mark runs from out[size - k] on; its remaining characters begin at in[i]. The
+        // The mark runs from out[w - k] on; its remaining characters begin at in[i]. The
         // closing mark is searched from the mark's own start, so it may overlap it.
         const qsizetype markRest = open.size() - k;
         qsizetype end = -1;
@@ -82,9 +118,9 @@ QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStrin
             const qsizetype found = findMark(in, close, i + markRest);
             end = found < 0 ? -1 : found + close.size();
         }
-        out.chop(k);
+        w -= k;
         if (end < 0)
-            return out;
+            return result();
         i = end;
     }
 }
@@ -92,8 +128,8 @@ QString clsXMLParser::removeBlocks(const QString& text, QStringView open, QStrin
 void clsXMLParser::Parse() {
     m_nodes.clear();
     m_value.clear();
-    QString text = removeBlocks(m_data, u"<!--", u"-->");
-    text = removeBlocks(text, u"<?", u"?>");
+    // The second pass cuts the first one's copy down where it stands.
+    QString text = removeBlocks(removeBlocks(m_data, u"<!--", u"-->"), u"<?", u"?>");
     bool tooDeep = false;
     clsXMLNode::TextTable table;
     const qsizetype left = clsXMLNode::parseElements(text, m_nodes, 0, tooDeep, &table);

@@ -29,7 +29,7 @@ public:
 
     // Cuts every block from `open` to `close` out of `text` as repeated first-match removal
     // would (an unterminated block takes the rest), in one pass.
-    static QString removeBlocks(const QString& text, QStringView open, QStringView close);
+    static QString removeBlocks(QString text, QStringView open, QStringView close);
 
 private:
     static void IndexNode(const clsXMLNode& node, QString& out);

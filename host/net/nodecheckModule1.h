@@ -10,6 +10,8 @@ QString XMLEscape(const QString& text);
 // "&lt;", "&gt;", "&quot;", "&apos;" and last "&amp;" back to their characters, so an escaped
 // ampersand is resolved once only; other entities (numeric ones too) stay as they are.
 QString XMLUnescape(const QString& text);
+// The same for a piece of a larger text, in one pass and one allocation.
+QString XMLUnescape(QStringView text);
 // Where the XML and file helpers send the errors they catch instead of raising them. The
 // helpers carry on with what they have; the error only goes to standard error.
 void ReportError(long Number, const QString& Description, const QString& Source, long Line);

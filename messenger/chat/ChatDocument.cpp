@@ -2,12 +2,16 @@
 
 #include "platform/ui/RtfWriter.h"
 
+#include <QStringMatcher>
+
 namespace telvora {
 
 namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
 const QString LineEnd = QStringLiteral("\\par\r\n");
+// Searched for in every line: a matcher built once.
+const QStringMatcher LineEndMatcher(LineEnd);
 
 // The 16 IRC colours as &HBBGGRR.
 constexpr quint32 kIrcColors[16] = {0xFFFFFF, 0x000000, 0x800000, 0x008000, 0x0000FF, 0x000080,
@@ -74,26 +78,36 @@ QString ChatDocument::document() const {
 }
 
 QString ChatDocument::bodyFrom(qint64 absolute) const {
-    const qint64 from = qMax(absolute, bodyStart()) - m_base;
-    return m_body.mid(qsizetype(from));
+    return bodyViewFrom(absolute).toString();
 }
 
-QString ChatDocument::truncate() {
+QStringView ChatDocument::bodyViewFrom(qint64 absolute) const {
+    const qint64 from = qMax(absolute, bodyStart()) - m_base;
+    return QStringView(m_body).mid(qsizetype(from));
+}
+
+QStringView ChatDocument::lineEnd() {
+    return LineEnd;
+}
+
+qsizetype ChatDocument::findLineEnd(QStringView text, qsizetype from) {
+    return LineEndMatcher.indexIn(text, from);
+}
+
+bool ChatDocument::truncate() {
     if (bodyLength() <= TruncSize)
-        return {};
-    const qsizetype at = m_body.indexOf(LineEnd, m_dropped);
+        return false;
+    const qsizetype at = LineEndMatcher.indexIn(m_body, m_dropped);
     if (at < 0)
-        return {};
-    const qsizetype end = at + LineEnd.size();
-    QString cut = m_body.mid(m_dropped, end - m_dropped);
-    m_dropped = end;
+        return false;
+    m_dropped = at + LineEnd.size();
     // Cutting the front of a long string costs its whole length: do it once half is dead.
     if (m_dropped > 65536 && m_dropped > m_body.size() / 2) {
         m_body.remove(0, m_dropped);
         m_base += m_dropped;
         m_dropped = 0;
     }
-    return cut;
+    return true;
 }
 
 QString ChatDocument::lineRtf(quint8 color, const QString& text, bool changeLine) {

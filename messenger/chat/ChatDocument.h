@@ -44,10 +44,16 @@ public:
     qint64 bodyEnd() const { return m_base + m_body.size(); }
     // The body from an absolute offset on (from the body's start when the offset was cut away).
     QString bodyFrom(qint64 absolute) const;
+    // The same without a copy; valid until the body next changes.
+    QStringView bodyViewFrom(qint64 absolute) const;
 
-    // When the body is longer than TruncSize and holds "\par" and CR LF, cuts it through the
-    // first of them and returns what was cut; otherwise returns an empty string.
-    QString truncate();
+    // Where a line ends: "\par" and CR LF. Truncation cuts through the first of them.
+    static QStringView lineEnd();
+    // Where the first line end in `text` from `from` on begins; -1 when there is none.
+    static qsizetype findLineEnd(QStringView text, qsizetype from = 0);
+    // When the body is longer than TruncSize and holds a line end, cuts it through the first
+    // one and returns true (bodyStart() is then where the cut ended); otherwise false.
+    bool truncate();
 
     // The RTF of one coloured piece of plain text (RTF colour index `color`), with a paragraph
     // break after it when `changeLine` is true.
@@ -56,7 +62,7 @@ public:
 private:
     QList<quint32> m_colors;
     QString m_head;
-    QString m_headFont;       // what the head was built from
+    QString m_headFont; // what the head was built from
     qsizetype m_headColors = 0;
     QString m_body;
     qsizetype m_dropped = 0; // characters at the front of m_body already cut away

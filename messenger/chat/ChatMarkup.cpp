@@ -19,8 +19,34 @@ bool isDigit(QChar c) {
 }
 
 bool startsAddress(const QString& s, qsizetype i) {
+    // Most characters start neither word: look at the first letter before comparing.
+    const char16_t c = s.at(i).unicode() | 0x20;
+    if (c != u'h' && c != u'f')
+        return false;
     return QStringView(s).mid(i, 5).compare(u"HTTP:", Qt::CaseInsensitive) == 0 ||
            QStringView(s).mid(i, 4).compare(u"FTP:", Qt::CaseInsensitive) == 0;
+}
+
+void appendCode(QString& out, char16_t letter, char16_t argument) {
+    const char16_t c[3] = {ChatMarkup::Code, letter, argument};
+    out += QStringView(c, 3);
+}
+
+// "\cf" or "\highlight", the number and a space, without a string for the number.
+void appendColour(QString& out, QLatin1StringView word, int number) {
+    char16_t digits[12];
+    int n = 0;
+    unsigned v = unsigned(qAbs(number));
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    out += word;
+    if (number < 0)
+        out += QLatin1Char('-');
+    while (n > 0)
+        out += QChar(digits[--n]);
+    out += QLatin1Char(' ');
 }
 
 // A colour number plus 2 as a ColorByte, or -1 when it does not fit one.
@@ -47,12 +73,15 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
     int fore = foreColor;
     int back = backColor;
     bool bold = false, underline = false, strike = false, italic = false;
-    QString out = code(u'F', char16_t(fore)) + code(u'H', char16_t(back));
+    QString out;
+    out.reserve(s.size() + 32);
+    appendCode(out, u'F', char16_t(fore));
+    appendCode(out, u'H', char16_t(back));
     const qsizetype n = s.size();
     qsizetype i = 0;
     auto flip = [&](bool& flag, char16_t on, char16_t off) {
         flag = !flag;
-        out += code(flag ? on : off, u' ');
+        appendCode(out, flag ? on : off, u' ');
     };
     while (i < n) {
         const char16_t c = s.at(i).unicode();
@@ -67,39 +96,42 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
         } else if (c == Plain) {
             fore = foreColor;
             back = backColor;
-            out += code(u'H', char16_t(back)) + code(u'F', char16_t(fore));
+            appendCode(out, u'H', char16_t(back));
+            appendCode(out, u'F', char16_t(fore));
         } else if (c == Swap) {
             // A back colour of 255 would make a fore colour that no ColorByte holds.
             if (back < 255) {
                 const int newBack = fore == 0 ? 0 : fore - 1;
                 fore = back + 1;
                 back = newBack;
-                out += code(u'F', char16_t(fore)) + code(u'H', char16_t(back));
+                appendCode(out, u'F', char16_t(fore));
+                appendCode(out, u'H', char16_t(back));
                 if (bold) {
-                    out += code(u'b', u' ');
+                    appendCode(out, u'b', u' ');
                     bold = false;
                 }
                 if (italic) {
-                    out += code(u'i', u' ');
+                    appendCode(out, u'i', u' ');
                     italic = false;
                 }
                 if (underline) {
-                    out += code(u'u', u' ');
+                    appendCode(out, u'u', u' ');
                     underline = false;
                 }
             }
         } else if (startsAddress(s, i)) {
             const int rememberedFore = fore;
             const bool rememberedUnderline = underline;
-            out += code(u'F', LinkColor) + code(u'U', u' ');
+            appendCode(out, u'F', LinkColor);
+            appendCode(out, u'U', u' ');
             qsizetype j = i;
             while (j < n && !s.at(j).isSpace())
                 ++j;
             out += QStringView(s).mid(i, j - i);
             if (rememberedFore != LinkColor)
-                out += code(u'F', char16_t(rememberedFore));
+                appendCode(out, u'F', char16_t(rememberedFore));
             if (!rememberedUnderline)
-                out += code(u'u', u' ');
+                appendCode(out, u'u', u' ');
             i = j;
             continue;
         } else if (c == Colour && i + 1 < n && !isDigit(s.at(i + 1)) &&
@@ -108,7 +140,8 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
             // colours again (a white fore colour would vanish on the white view).
             fore = foreColor;
             back = backColor;
-            out += code(u'H', char16_t(back)) + code(u'F', char16_t(fore));
+            appendCode(out, u'H', char16_t(back));
+            appendCode(out, u'F', char16_t(fore));
         } else if (c == Colour) {
             QString number;
             bool readingBack = false;
@@ -125,14 +158,14 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
                     if (readingBack) {
                         if (value >= 0) {
                             back = value;
-                            out += code(u'H', char16_t(back));
+                            appendCode(out, u'H', char16_t(back));
                         }
                         i = j;
                         break;
                     }
                     if (value >= 0) {
                         fore = value;
-                        out += code(u'F', char16_t(fore));
+                        appendCode(out, u'F', char16_t(fore));
                     }
                     number = QStringLiteral("0");
                     if (j + 1 < n && isDigit(s.at(j + 1))) {
@@ -152,10 +185,10 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
                 if (value >= 0) {
                     if (readingBack) {
                         back = value;
-                        out += code(u'H', char16_t(back));
+                        appendCode(out, u'H', char16_t(back));
                     } else {
                         fore = value;
-                        out += code(u'F', char16_t(fore));
+                        appendCode(out, u'F', char16_t(fore));
                     }
                 }
                 i = j;
@@ -172,13 +205,15 @@ QString ChatMarkup::fromIrc(const QString& text, quint8 foreColor, quint8 backCo
 
 ChatMarkup::Rtf ChatMarkup::toRtf(const QString& markup) {
     Rtf r;
+    r.text.reserve(markup.size() + 64);
     bool bold = false, italic = false, underline = false, strike = false, fore = false,
          back = false;
     const qsizetype n = markup.size();
     qsizetype plainStart = 0;
     auto flushPlain = [&](qsizetype end) {
         if (end > plainStart)
-            r.text += platform::ui::RtfWriter::escapeText(markup.mid(plainStart, end - plainStart));
+            platform::ui::RtfWriter::appendEscaped(
+                r.text, QStringView(markup).mid(plainStart, end - plainStart));
     };
     qsizetype i = 0;
     while (i < n) {
@@ -231,12 +266,11 @@ ChatMarkup::Rtf ChatMarkup::toRtf(const QString& markup) {
             strike = false;
             break;
         case u'F':
-            r.text += QStringLiteral("\\cf") + QString::number(argument - 1) + QLatin1Char(' ');
+            appendColour(r.text, QLatin1StringView("\\cf"), argument - 1);
             fore = argument != 1;
             break;
         case u'H':
-            r.text +=
-                QStringLiteral("\\highlight") + QString::number(argument - 1) + QLatin1Char(' ');
+            appendColour(r.text, QLatin1StringView("\\highlight"), argument - 1);
             back = argument != 1;
             break;
         default:

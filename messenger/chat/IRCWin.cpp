@@ -74,7 +74,9 @@ void IRCWin::Reset() {
         if (m_reader)
             m_reader->reset();
         m_shownHead.clear();
-        m_counterHead.clear();
+        m_lineMarks.clear();
+        m_cutLength = 0;
+        m_droppedBreaks = 0;
         m_shownEnd = m_doc.bodyEnd();
         m_pendingCut = 0;
     });
@@ -107,7 +109,11 @@ void IRCWin::AddBBText(const QString& SrcBBText, bool ChangeLine, bool ReplaceSl
     });
     trap.step([&] { text = Emotions ? m_context.emotions().ReplaceEmotion(rtf.text) : rtf.text; });
     trap.step([&] {
-        m_doc.append(text + rtf.closers + (ChangeLine ? LineEnd : QString()) + QLatin1Char(' '));
+        text += rtf.closers;
+        if (ChangeLine)
+            text += LineEnd;
+        text += QLatin1Char(' ');
+        m_doc.append(text);
     });
     trap.step([&] { Refresh(); });
 }
@@ -130,26 +136,22 @@ void IRCWin::Refresh() {
     });
     trap.step([&] { showNewText(); });
     trap.step([&] {
+        // Moving the caret scrolls it into view as well.
         RichTextBox1->moveCursor(QTextCursor::End);
-        RichTextBox1->ensureCursorVisible();
     });
     trap.step([&] {
-        const QString cut = m_doc.truncate();
-        if (cut.isEmpty())
+        if (!m_doc.truncate())
             return;
-        // How many characters of the view the cut lines stand for. Cuts always take the oldest
-        // text, so the counter reads the body once, cut by cut, in the order the view did.
-        if (m_counterHead.isEmpty()) {
-            m_counter.reset();
-            m_counter.append(m_doc.head());
-            m_counterHead = m_doc.head();
-        } else if (m_doc.head() != m_counterHead) {
-            m_counter.takeTables(m_doc.head());
-            m_counterHead = m_doc.head();
-        }
-        const qsizetype before = m_counter.length();
-        m_counter.append(cut);
-        m_pendingCut += m_counter.length() - before;
+        // How many characters of the view the cut stands for: the view counted them when it
+        // read the line. Cuts take the line ends in order, so the cut's is the oldest mark.
+        const qint64 end = m_doc.bodyStart();
+        while (!m_lineMarks.empty() && m_lineMarks.front().end < end)
+            m_lineMarks.pop_front();
+        if (m_lineMarks.empty() || m_lineMarks.front().end != end)
+            return; // never shown: nothing of it is in the view
+        m_pendingCut += m_lineMarks.front().length - m_cutLength;
+        m_cutLength = m_lineMarks.front().length;
+        m_lineMarks.pop_front();
     });
 }
 
@@ -161,6 +163,9 @@ void IRCWin::showNewText() {
         m_reader->append(head);
         m_shownHead = head;
         m_shownFont = m_doc.FontName;
+        m_lineMarks.clear();
+        m_droppedBreaks = 0;
+        m_cutLength = m_reader->length();
     } else if (head != m_shownHead) {
         m_reader->takeTables(head);
         m_shownHead = head;
@@ -178,9 +183,25 @@ void IRCWin::showNewText() {
         removeFromView(m_pendingCut);
         m_pendingCut = 0;
     }
-    const QString fresh = m_doc.bodyFrom(m_shownEnd);
+    // The new text is read once; the line ends in it (also one that began in the text shown
+    // before) are marked with the view's count at that point.
+    const qint64 start = qMax(m_shownEnd, m_doc.bodyStart());
+    const QStringView lineEnd = ChatDocument::lineEnd();
+    const qint64 searchFrom = qMax(start - (lineEnd.size() - 1), m_doc.bodyStart());
+    const QStringView tail = m_doc.bodyViewFrom(searchFrom);
+    const QStringView fresh = tail.mid(start - searchFrom);
+    std::vector<qsizetype> marks;
+    for (qsizetype at = ChatDocument::findLineEnd(tail); at >= 0;
+         at = ChatDocument::findLineEnd(tail, at + 1))
+        marks.push_back(searchFrom + at + lineEnd.size() - start);
+    std::vector<qsizetype> lengths(marks.size());
     m_shownEnd = m_doc.bodyEnd();
-    if (!fresh.isEmpty() && !m_reader->append(fresh)) {
+    if (fresh.isEmpty())
+        return;
+    const bool read = m_reader->append(fresh, marks, lengths);
+    for (size_t i = 0; i < marks.size(); ++i)
+        m_lineMarks.push_back({start + marks[i], lengths[i] + m_droppedBreaks});
+    if (!read) {
         throw MessengerError(380,
                              QStringLiteral("The text holds rich text that cannot be shown (") +
                                  m_reader->errorString() + QLatin1Char(')'),
@@ -192,15 +213,20 @@ void IRCWin::removeFromView(qsizetype count) {
     QTextDocument* doc = RichTextBox1->document();
     const qsizetype shown = doc->characterCount() - 1; // the last paragraph's end is not text
     QTextCursor c(doc);
+    // Inside an edit block the cursor does not look up its place in the layout at each move.
+    c.beginEditBlock();
     c.setPosition(0);
     if (count >= shown) {
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        if (count > shown)
+        if (count > shown && m_reader->hasPendingBreak()) {
             m_reader->dropPendingBreak();
+            ++m_droppedBreaks;
+        }
     } else {
         c.setPosition(int(count), QTextCursor::KeepAnchor);
     }
     c.removeSelectedText();
+    c.endEditBlock();
 }
 
 void IRCWin::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include <QPointer>
@@ -90,8 +91,16 @@ private:
 
     // What the view shows of m_doc.
     std::unique_ptr<platform::ui::RtfReader> m_reader;
-    platform::ui::RtfReader m_counter; // counts what cut lines stood for in the view
-    QString m_counterHead;             // the head the counter read; empty until the first cut
+    // Where the body's line ends stand (absolute offsets) and how many characters the view
+    // held up to each, as the reader counted them when it showed them: a cut through a line end
+    // then tells how much of the view goes without reading the cut text again.
+    struct LineMark {
+        qint64 end;
+        qsizetype length;
+    };
+    std::deque<LineMark> m_lineMarks;
+    qsizetype m_cutLength = 0;     // the count up to the last cut
+    qsizetype m_droppedBreaks = 0; // breaks the reader forgot; counts stay as they were read
     QString m_shownHead;
     QString m_shownFont;
     qint64 m_shownEnd = 0;

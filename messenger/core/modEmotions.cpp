@@ -1,6 +1,7 @@
 #include "messenger/core/modEmotions.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,25 +30,86 @@ constexpr QChar Field(1);
 // Replaces every `needle` (a space and a code) in `s`, compared without regard to case, from the
 // left and without overlaps. Only the spaces are visited: a line with a picture in it is long,
 // and a search without regard to case over all of it would cost more than the rest of the line.
-void replaceAfterSpaces(QString& s, const QString& needle, const QString& replacement) {
-    const QStringView code = QStringView(needle).mid(1);
-    QString out;
-    qsizetype copied = 0;
-    qsizetype at = s.indexOf(QLatin1Char(' '));
-    while (at >= 0 && at + needle.size() <= s.size()) {
-        if (QStringView(s).mid(at + 1, code.size()).compare(code, Qt::CaseInsensitive) == 0) {
-            out += QStringView(s).mid(copied, at - copied);
-            out += replacement;
-            copied = at + needle.size();
-            at = s.indexOf(QLatin1Char(' '), copied);
-        } else {
-            at = s.indexOf(QLatin1Char(' '), at + 1);
+// Where the spaces of a line stand, each with the two characters behind it case-folded as the
+// code comparison folds them (0 past the end): most entries are ruled out at most spaces by
+// one comparison of numbers, and the line is searched for spaces once, not once an entry.
+struct SpaceMark {
+    qsizetype at;
+    quint32 key;
+};
+
+quint32 folded(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? u + 32 : u;
+    return c.toCaseFolded().unicode();
+}
+
+quint32 foldedAt(QStringView s, qsizetype i) {
+    return i < s.size() ? folded(s[i]) : 0;
+}
+
+void findSpaces(QStringView s, std::vector<SpaceMark>& marks) {
+    marks.clear();
+    const QChar* const begin = s.data();
+    const QChar* const end = begin + s.size();
+    for (const QChar* c = begin; c != end; ++c) {
+        if (c->unicode() == ' ') {
+            const qsizetype at = c - begin;
+            marks.push_back({at, foldedAt(s, at + 1) | foldedAt(s, at + 2) << 16});
         }
     }
+}
+
+// Whether `s` holds the break mark: a scan for its first character first, which most lines
+// (and every picture) lack.
+bool holdsBreak(const QString& s) {
+    return s.contains(QLatin1Char('[')) && s.contains(Break);
+}
+
+// Replaces every `needle` (a space and a code) in `s`, compared without regard to case, from the
+// left and without overlaps; `marks` are the spaces of `s`. Returns whether anything changed.
+struct Needle {
+    const QString& needle;
+    const QString& replacement;
+    quint32 key;
+    quint32 keyMask;
+};
+
+bool replaceAfterSpaces(QString& s, const std::vector<SpaceMark>& marks, const Needle& e) {
+    const QStringView code = QStringView(e.needle).mid(1);
+    QString out;
+    qsizetype copied = 0;
+    for (const SpaceMark& m : marks) {
+        if (m.at < copied)
+            continue;
+        if (m.at + e.needle.size() > s.size())
+            break;
+        if ((m.key & e.keyMask) != e.key ||
+            QStringView(s).mid(m.at + 1, code.size()).compare(code, Qt::CaseInsensitive) != 0)
+            continue;
+        out += QStringView(s).mid(copied, m.at - copied);
+        out += e.replacement;
+        copied = m.at + e.needle.size();
+    }
     if (copied == 0)
-        return;
+        return false;
     out += QStringView(s).mid(copied);
     s = out;
+    return true;
+}
+
+// The key of an entry's code. A surrogate folds only together with its partner, so the key
+// leaves such a character out rather than rule out a match.
+void setKey(QStringView code, quint32& key, quint32& mask) {
+    key = 0;
+    mask = 0;
+    for (qsizetype i = 0; i < 2 && i < code.size(); ++i) {
+        if (code[i].isSurrogate())
+            break;
+        key |= folded(code[i]) << (16 * i);
+        mask |= 0xFFFFu << (16 * i);
+    }
 }
 
 } // namespace
@@ -122,7 +184,9 @@ void modEmotions::LoadEmotions(const QString& path) {
         const qsizetype field = line.indexOf(Field);
         const QString needle =
             QLatin1Char(' ') + platform::ui::RtfWriter::escapeText(line.left(field));
-        entries.append({needle, line.mid(field + 1).section(Field, 0, 0)});
+        Entry entry{needle, line.mid(field + 1).section(Field, 0, 0)};
+        setKey(QStringView(needle).mid(1), entry.key, entry.keyMask);
+        entries.append(entry);
     }
     if (table.isEmpty() && skipped == 0)
         firstProblem = QStringLiteral("the file holds no emoticons");
@@ -142,10 +206,27 @@ void modEmotions::LoadEmotions(const QString& path) {
 
 QString modEmotions::ReplaceEmotion(const QString& text) const {
     QString s = QLatin1Char(' ') + text;
+    // Entries apply one after another to the line as the one before left it, and each is
+    // followed by the replacement of every "[#13]": the line's spaces are found again, and the
+    // marks looked for, only once a replacement has changed it.
+    std::vector<SpaceMark> marks;
+    marks.reserve(64);
+    bool marksKnown = false;
+    bool breaks = holdsBreak(s);
     for (const Entry& e : m_entries) {
-        replaceAfterSpaces(s, e.needle, e.replacement);
-        if (s.contains(QLatin1Char('[')))
+        if (!marksKnown) {
+            findSpaces(s, marks);
+            marksKnown = true;
+        }
+        if (replaceAfterSpaces(s, marks, {e.needle, e.replacement, e.key, e.keyMask})) {
+            marksKnown = false;
+            breaks = holdsBreak(s);
+        }
+        if (breaks) {
             s.replace(Break, Crlf);
+            breaks = false;
+            marksKnown = false;
+        }
     }
     return s;
 }

@@ -40,6 +40,10 @@ private:
     struct Entry {
         QString needle; // a space and the code, escaped as the chat text is
         QString replacement;
+        // The code's first two characters, case-folded, as a key to rule spaces out with: a
+        // match needs (key of the text after the space & keyMask) == key.
+        quint32 key = 0;
+        quint32 keyMask = 0;
     };
     QStringList m_table;
     QList<Entry> m_entries;

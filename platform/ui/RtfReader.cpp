@@ -1,7 +1,10 @@
 #include "platform/ui/RtfReader.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QBuffer>
@@ -11,6 +14,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -104,50 +108,65 @@ enum class Word {
     Rdblquote,
 };
 
-const QHash<QString, Word>& words() {
-    static const QHash<QString, Word> table = [] {
-        QHash<QString, Word> t;
-        t.insert(QStringLiteral("rtf"), Word::Rtf);
-        t.insert(QStringLiteral("ansicpg"), Word::Ansicpg);
-        t.insert(QStringLiteral("deff"), Word::Deff);
-        t.insert(QStringLiteral("fonttbl"), Word::Fonttbl);
-        t.insert(QStringLiteral("colortbl"), Word::Colortbl);
-        t.insert(QStringLiteral("f"), Word::F);
-        t.insert(QStringLiteral("fs"), Word::Fs);
-        t.insert(QStringLiteral("red"), Word::Red);
-        t.insert(QStringLiteral("green"), Word::Green);
-        t.insert(QStringLiteral("blue"), Word::Blue);
-        t.insert(QStringLiteral("plain"), Word::Plain);
-        t.insert(QStringLiteral("par"), Word::Par);
-        t.insert(QStringLiteral("line"), Word::Line);
-        t.insert(QStringLiteral("tab"), Word::Tab);
-        t.insert(QStringLiteral("b"), Word::B);
-        t.insert(QStringLiteral("i"), Word::I);
-        t.insert(QStringLiteral("ul"), Word::Ul);
-        t.insert(QStringLiteral("ulnone"), Word::Ulnone);
-        t.insert(QStringLiteral("strike"), Word::Strike);
-        t.insert(QStringLiteral("cf"), Word::Cf);
-        t.insert(QStringLiteral("highlight"), Word::Highlight);
-        t.insert(QStringLiteral("cb"), Word::Cb);
-        t.insert(QStringLiteral("uc"), Word::Uc);
-        t.insert(QStringLiteral("u"), Word::U);
-        t.insert(QStringLiteral("pict"), Word::Pict);
-        t.insert(QStringLiteral("pngblip"), Word::Pngblip);
-        t.insert(QStringLiteral("jpegblip"), Word::Jpegblip);
+struct WordEntry {
+    std::string_view name;
+    Word word;
+};
+
+// Sorted by name: a control word is looked up by a binary search over its letters, without
+// building a string or hashing one for every word of every line.
+const std::vector<WordEntry>& wordTable() {
+    static const std::vector<WordEntry> table = [] {
+        std::vector<WordEntry> t = {
+            {"rtf", Word::Rtf},
+            {"ansicpg", Word::Ansicpg},
+            {"deff", Word::Deff},
+            {"fonttbl", Word::Fonttbl},
+            {"colortbl", Word::Colortbl},
+            {"f", Word::F},
+            {"fs", Word::Fs},
+            {"red", Word::Red},
+            {"green", Word::Green},
+            {"blue", Word::Blue},
+            {"plain", Word::Plain},
+            {"par", Word::Par},
+            {"line", Word::Line},
+            {"tab", Word::Tab},
+            {"b", Word::B},
+            {"i", Word::I},
+            {"ul", Word::Ul},
+            {"ulnone", Word::Ulnone},
+            {"strike", Word::Strike},
+            {"cf", Word::Cf},
+            {"highlight", Word::Highlight},
+            {"cb", Word::Cb},
+            {"uc", Word::Uc},
+            {"u", Word::U},
+            {"pict", Word::Pict},
+            {"pngblip", Word::Pngblip},
+            {"jpegblip", Word::Jpegblip},
+            {"picw", Word::Picw},
+            {"pich", Word::Pich},
+            {"picwgoal", Word::Picwgoal},
+            {"pichgoal", Word::Pichgoal},
+            {"picscalex", Word::Picscalex},
+            {"picscaley", Word::Picscaley},
+            {"bin", Word::Bin},
+            {"field", Word::Field},
+            {"fldinst", Word::Fldinst},
+            {"fldrslt", Word::Fldrslt},
+            {"shppict", Word::Shppict},
+            {"emdash", Word::Emdash},
+            {"endash", Word::Endash},
+            {"bullet", Word::Bullet},
+            {"lquote", Word::Lquote},
+            {"rquote", Word::Rquote},
+            {"ldblquote", Word::Ldblquote},
+            {"rdblquote", Word::Rdblquote},
+        };
         for (const char* w :
              {"wmetafile", "emfblip", "macpict", "dibitmap", "wbitmap", "pmmetafile"})
-            t.insert(QString::fromLatin1(w), Word::OtherBlip);
-        t.insert(QStringLiteral("picw"), Word::Picw);
-        t.insert(QStringLiteral("pich"), Word::Pich);
-        t.insert(QStringLiteral("picwgoal"), Word::Picwgoal);
-        t.insert(QStringLiteral("pichgoal"), Word::Pichgoal);
-        t.insert(QStringLiteral("picscalex"), Word::Picscalex);
-        t.insert(QStringLiteral("picscaley"), Word::Picscaley);
-        t.insert(QStringLiteral("bin"), Word::Bin);
-        t.insert(QStringLiteral("field"), Word::Field);
-        t.insert(QStringLiteral("fldinst"), Word::Fldinst);
-        t.insert(QStringLiteral("fldrslt"), Word::Fldrslt);
-        t.insert(QStringLiteral("shppict"), Word::Shppict);
+            t.push_back({w, Word::OtherBlip});
         // Destinations whose text is never shown; objects and their data above all.
         for (const char* w : {"info",
                               "stylesheet",
@@ -190,18 +209,52 @@ const QHash<QString, Word>& words() {
                               "txe",
                               "xe",
                               "tc"})
-            t.insert(QString::fromLatin1(w), Word::SkipDest);
-        t.insert(QStringLiteral("emdash"), Word::Emdash);
-        t.insert(QStringLiteral("endash"), Word::Endash);
-        t.insert(QStringLiteral("bullet"), Word::Bullet);
-        t.insert(QStringLiteral("lquote"), Word::Lquote);
-        t.insert(QStringLiteral("rquote"), Word::Rquote);
-        t.insert(QStringLiteral("ldblquote"), Word::Ldblquote);
-        t.insert(QStringLiteral("rdblquote"), Word::Rdblquote);
+            t.push_back({w, Word::SkipDest});
+        std::sort(t.begin(), t.end(),
+                  [](const WordEntry& a, const WordEntry& b) { return a.name < b.name; });
         return t;
     }();
     return table;
 }
+
+constexpr int kMaxWordLength = 32;
+constexpr int kMaxDigits = 10;
+
+// The word a control word's letters name, in any letter case; Unknown for any other.
+Word wordOf(QStringView letters) {
+    if (letters.size() > kMaxWordLength)
+        return Word::Unknown;
+    char lower[kMaxWordLength];
+    for (qsizetype i = 0; i < letters.size(); ++i)
+        lower[i] = char(letters[i].unicode() | 0x20); // ASCII letters only reach here
+    const std::string_view key(lower, size_t(letters.size()));
+    const auto& table = wordTable();
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const WordEntry& e, std::string_view k) { return e.name < k; });
+    return it != table.end() && it->name == key ? it->word : Word::Unknown;
+}
+
+// Picture data by character: the value of a hexadecimal digit, blanks to be skipped, or
+// anything else.
+constexpr int kBlank = -1;
+constexpr int kNotHex = -2;
+constexpr std::array<signed char, 128> kHexDigits = [] {
+    std::array<signed char, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= '0' && c <= '9')
+            t[c] = char(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            t[c] = char(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            t[c] = char(c - 'A' + 10);
+        else if (c == ' ' || (c >= 0x09 && c <= 0x0d))
+            t[c] = kBlank;
+        else
+            t[c] = kNotHex;
+    }
+    return t;
+}();
 
 bool isLetter(QChar c) {
     const char16_t u = c.unicode();
@@ -222,9 +275,6 @@ int hexValue(QChar c) {
         return u - 'A' + 10;
     return -1;
 }
-
-constexpr int kMaxWordLength = 32;
-constexpr int kMaxDigits = 10;
 
 } // namespace
 
@@ -302,13 +352,21 @@ struct RtfReader::Private {
         pendingBreak = false;
         run.clear();
         runHasProps = false;
-        formats.clear();
+        forgetFormats();
+        cursor.reset();
+        resources.clear();
     }
 
     // ---- output ----
 
     // Formats already built for the current tables: a chat line uses a handful again and again.
     std::vector<std::pair<Props, QTextCharFormat>> formats;
+    quint64 formatsBuilt = 0; // changes whenever the formats are forgotten
+
+    void forgetFormats() {
+        formats.clear();
+        ++formatsBuilt;
+    }
 
     QTextCharFormat formatOf(const Props& p) {
         for (const auto& [props, format] : formats) {
@@ -316,7 +374,7 @@ struct RtfReader::Private {
                 return format;
         }
         if (formats.size() >= 64)
-            formats.clear();
+            forgetFormats();
         formats.emplace_back(p, buildFormat(p));
         return formats.back().second;
     }
@@ -339,11 +397,31 @@ struct RtfReader::Private {
         return f;
     }
 
-    QTextCursor endCursor() const {
-        QTextCursor c(document);
-        c.movePosition(QTextCursor::End);
-        return c;
+    // One cursor for all output: a cursor at the end stays there as text is added, so it costs
+    // neither a new cursor nor a walk to the end for every run of text.
+    std::optional<QTextCursor> cursor;
+
+    QTextCursor& endCursor() {
+        if (!cursor || cursor->isNull())
+            cursor.emplace(document);
+        if (!cursor->atEnd())
+            cursor->movePosition(QTextCursor::End);
+        return *cursor;
     }
+
+    // The format of the picture shown last, and what it was built from.
+    struct ImageFormat {
+        QString name;
+        int width;
+        int height;
+        Props props;
+        quint64 formatsBuilt;
+        QTextImageFormat format;
+    };
+    std::optional<ImageFormat> lastImage;
+
+    // Picture resources already in the document, by name.
+    QSet<QString> resources;
 
     void flushRun() {
         if (run.isEmpty())
@@ -387,13 +465,26 @@ struct RtfReader::Private {
         materializeBreak();
         flushRun();
         if (document) {
-            document->addResource(QTextDocument::ImageResource, QUrl(name), image);
-            QTextImageFormat f;
-            f.merge(formatOf(top().props));
-            f.setName(name);
-            f.setWidth(width);
-            f.setHeight(height);
-            endCursor().insertImage(f);
+            // A document that was emptied has lost its resources as well.
+            if (document->isEmpty())
+                resources.clear();
+            if (!resources.contains(name)) {
+                document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+                resources.insert(name);
+            }
+            // The same emoticon line after line: its format is built once.
+            const Props& p = top().props;
+            if (!lastImage || lastImage->name != name || lastImage->width != width ||
+                lastImage->height != height || !(lastImage->props == p) ||
+                lastImage->formatsBuilt != formatsBuilt) {
+                QTextImageFormat f;
+                f.merge(formatOf(p));
+                f.setName(name);
+                f.setWidth(width);
+                f.setHeight(height);
+                lastImage = ImageFormat{name, width, height, p, formatsBuilt, f};
+            }
+            endCursor().insertImage(lastImage->format);
         }
         length += 1;
     }
@@ -458,35 +549,43 @@ struct RtfReader::Private {
     }
 
     // A run of picture data at once: the common characters (hex digits, ASCII blanks) take a
-    // short path; anything else goes through pictureHex, which judges and reports it.
+    // short path straight into the data; anything else goes through pictureHex, which judges
+    // and reports it.
     void pictureHexRun(QStringView run) {
-        pictureData.reserve(pictureData.size() + run.size() / 2 + 1);
+        const qsizetype room = kMaxPictureBytes - pictureData.size();
+        qsizetype used = pictureData.size();
+        pictureData.resize(used + qMin(room, run.size() / 2 + 1));
+        char* out = pictureData.data();
+        const qsizetype limit = pictureData.size();
         for (const QChar c : run) {
             if (pictureBad)
-                return;
+                break;
             const char16_t u = c.unicode();
-            int v;
-            if (u >= '0' && u <= '9')
-                v = u - '0';
-            else if (u >= 'a' && u <= 'f')
-                v = u - 'a' + 10;
-            else if (u >= 'A' && u <= 'F')
-                v = u - 'A' + 10;
-            else if (u == ' ' || (u >= 0x09 && u <= 0x0d))
+            const int v = u < 0x80 ? kHexDigits[u] : kNotHex;
+            if (v == kBlank)
                 continue;
-            else {
+            if (v == kNotHex) {
+                pictureData.truncate(used);
                 pictureHex(c);
+                used = pictureData.size();
+                pictureData.resize(limit);
+                out = pictureData.data();
                 continue;
             }
             if (pendingNibble < 0) {
                 pendingNibble = v;
-            } else if (pictureData.size() >= kMaxPictureBytes) {
+            } else if (used >= limit || used >= kMaxPictureBytes) {
+                pictureData.truncate(used);
                 pictureHex(c); // reports the size
+                used = pictureData.size();
+                pictureData.resize(limit);
+                out = pictureData.data();
             } else {
-                pictureData.append(char(pendingNibble * 16 + v));
+                out[used++] = char(pendingNibble * 16 + v);
                 pendingNibble = -1;
             }
         }
+        pictureData.truncate(used);
     }
 
     struct Picture {
@@ -496,6 +595,10 @@ struct RtfReader::Private {
     };
     // By their data: a repeated picture costs a hash lookup, not a digest, on every line.
     QHash<QByteArray, Picture> pictures;
+    // The picture met last: the same emoticon line after line costs one comparison of its
+    // bytes, not a hash of them.
+    QByteArray lastPictureData;
+    Picture lastPicture;
 
     static Picture decodePicture(QByteArray& data, PictureKind kind) {
         QBuffer buffer(&data);
@@ -523,16 +626,21 @@ struct RtfReader::Private {
         if (bad || (kind != PictureKind::Png && kind != PictureKind::Jpeg))
             return; // other picture kinds cannot be shown here and are left out quietly
         // Emoticons come back on line after line: decode each picture once.
-        auto known = pictures.constFind(data);
-        if (known == pictures.constEnd()) {
-            if (pictures.size() >= 64)
-                pictures.clear();
-            const QByteArray hash =
-                QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
-            Picture decoded = decodePicture(data, kind);
-            decoded.name = QStringLiteral("rtfpict:") + QString::fromLatin1(hash);
-            known = pictures.insert(data, decoded);
+        if (lastPictureData.isNull() || lastPictureData != data) {
+            auto found = pictures.constFind(data);
+            if (found == pictures.constEnd()) {
+                if (pictures.size() >= 64)
+                    pictures.clear();
+                const QByteArray hash =
+                    QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+                Picture decoded = decodePicture(data, kind);
+                decoded.name = QStringLiteral("rtfpict:") + QString::fromLatin1(hash);
+                found = pictures.insert(data, decoded);
+            }
+            lastPicture = *found;
+            lastPictureData = data;
         }
+        const Picture* known = &lastPicture;
         if (!known->error.isEmpty()) {
             fail(known->error);
             return;
@@ -611,7 +719,7 @@ struct RtfReader::Private {
             text(QLatin1Char(';'));
         }
         if (closing.dest == Dest::FontTable || closing.dest == Dest::ColorTable)
-            formats.clear(); // the tables may have grown while the group was read
+            forgetFormats(); // the tables may have grown while the group was read
         if (closing.fontEntry && !fontName.trimmed().isEmpty()) {
             fonts.insert(fontNumber, fontName.trimmed());
             fontName.clear();
@@ -631,17 +739,16 @@ struct RtfReader::Private {
             top().dest = dest;
     }
 
-    void controlWord(const QString& name, bool hasParam, int param, bool starred) {
+    void controlWord(Word w, bool hasParam, int param, bool starred) {
         if (expectRtf) {
             expectRtf = false;
-            if (name != QLatin1String("rtf")) {
+            if (w != Word::Rtf) {
                 notRtf();
                 return;
             }
             started = true;
             return;
         }
-        const Word w = words().value(name, Word::Unknown);
         if (w != Word::U)
             skipFallback = 0;
         if (w == Word::Bin) {
@@ -711,16 +818,16 @@ struct RtfReader::Private {
             break;
         case Word::Deff:
             defaultFont = hasParam ? param : 0;
-            formats.clear();
+            forgetFormats();
             break;
         case Word::Fonttbl:
             fonts.clear();
-            formats.clear();
+            forgetFormats();
             setDest(Dest::FontTable);
             break;
         case Word::Colortbl:
             colours.clear();
-            formats.clear();
+            forgetFormats();
             red = green = blue = -1;
             colourSeen = false;
             setDest(Dest::ColorTable);
@@ -852,7 +959,7 @@ struct RtfReader::Private {
 
     void controlSymbol(QChar c) {
         if (expectRtf) {
-            controlWord(QString(c), false, 0, false);
+            controlWord(Word::Unknown, false, 0, false); // a control symbol is never the rtf word
             return;
         }
         switch (c.unicode()) {
@@ -898,12 +1005,40 @@ struct RtfReader::Private {
 
     // ---- the scanner ----
 
+    // Offsets into the piece being read (before the characters carried over from the last
+    // piece) at which the caller wants to know the length, and where those lengths go.
+    std::span<const qsizetype> marks;
+    std::span<qsizetype> markLengths;
+    size_t nextMark = 0;
+    qsizetype markShift = 0;
+
+    // Where the token read last began, and the length before it: a reading split inside a
+    // token would have carried the token over to the next piece.
+    qsizetype tokenStart = 0;
+    qsizetype tokenStartLength = 0;
+
+    // The reading has reached `i`, the start of a token (or the end of the piece).
+    void passMarks(qsizetype i) {
+        while (nextMark < marks.size() && marks[nextMark] + markShift <= i) {
+            const qsizetype at = marks[nextMark] + markShift;
+            markLengths[nextMark++] = at > tokenStart && at < i ? tokenStartLength : length;
+        }
+        tokenStart = i;
+        tokenStartLength = length;
+    }
+
+    // Where a run of text must stop so that a mark inside it sees the text before it.
+    qsizetype runEnd(qsizetype n) const {
+        return nextMark < marks.size() ? qMin(n, marks[nextMark] + markShift) : n;
+    }
+
     // Reads `in` from the start. When `more` says another piece may follow and this one ends
     // inside a control word, `carry` keeps the word's start for the next piece.
-    void scan(const QString& in, bool more) {
+    void scan(QStringView in, bool more) {
         const qsizetype n = in.size();
         qsizetype i = 0;
         while (i < n) {
+            passMarks(i);
             if (finished) {
                 // Only blanks may follow the document.
                 for (; i < n; ++i) {
@@ -950,7 +1085,8 @@ struct RtfReader::Private {
                     (top().dest == Dest::Text || top().dest == Dest::Picture)) {
                     // A run of plain characters at once: text of a line, or picture data.
                     qsizetype j = i;
-                    while (j < n) {
+                    const qsizetype stop = runEnd(n);
+                    while (j < stop) {
                         const char16_t u = in.at(j).unicode();
                         if (u == '\\' || u == '{' || u == '}' || (u < 0x20 && u != '\t'))
                             break;
@@ -984,7 +1120,7 @@ struct RtfReader::Private {
             // A backslash: control word, control symbol or hex byte.
             if (i + 1 >= n) {
                 if (more) {
-                    carry = in.mid(i);
+                    carry = in.mid(i).toString();
                     return;
                 }
                 ++i;
@@ -993,7 +1129,7 @@ struct RtfReader::Private {
             const QChar next = in.at(i + 1);
             if (next == QLatin1Char('\'')) {
                 if (i + 3 >= n && more) {
-                    carry = in.mid(i);
+                    carry = in.mid(i).toString();
                     return;
                 }
                 if (expectRtf) {
@@ -1027,7 +1163,7 @@ struct RtfReader::Private {
                 if (j < n && in.at(j) == QLatin1Char('\\') && j + 1 < n && isLetter(in.at(j + 1))) {
                     const qsizetype used = controlWordAt(in, j, more, true);
                     if (used < 0) {
-                        carry = QStringLiteral("\\*") + in.mid(j);
+                        carry = QStringLiteral("\\*") + in.mid(j).toString();
                         return;
                     }
                     i = j + used;
@@ -1044,7 +1180,7 @@ struct RtfReader::Private {
             }
             const qsizetype used = controlWordAt(in, i, more, false);
             if (used < 0) {
-                carry = in.mid(i);
+                carry = in.mid(i).toString();
                 return;
             }
             i += used;
@@ -1053,7 +1189,7 @@ struct RtfReader::Private {
 
     // Reads the control word at `at` (a backslash and a letter); the number of characters
     // used, or -1 when the piece ends before the word does.
-    qsizetype controlWordAt(const QString& in, qsizetype at, bool more, bool starred) {
+    qsizetype controlWordAt(QStringView in, qsizetype at, bool more, bool starred) {
         const qsizetype n = in.size();
         qsizetype j = at + 1;
         while (j < n && isLetter(in.at(j)))
@@ -1069,7 +1205,7 @@ struct RtfReader::Private {
             ++j;
         if (j >= n && more)
             return -1;
-        const QString name = in.mid(at + 1, nameEnd - at - 1);
+        const QStringView name = in.mid(at + 1, nameEnd - at - 1);
         const qsizetype digits = j - digitsStart;
         bool hasParam = digits > 0;
         qint64 value = 0;
@@ -1087,7 +1223,7 @@ struct RtfReader::Private {
         if (j < n && in.at(j) == QLatin1Char(' '))
             ++j; // the blank that ends a control word belongs to it
         if (overflow == 0)
-            controlWord(name.toLower(), hasParam, int(value), starred);
+            controlWord(wordOf(name), hasParam, int(value), starred);
         return j - at;
     }
 };
@@ -1116,21 +1252,38 @@ void RtfReader::reset() {
     d->error.clear();
 }
 
-bool RtfReader::append(const QString& rtf) {
+bool RtfReader::append(QStringView rtf) {
+    return append(rtf, {}, {});
+}
+
+bool RtfReader::append(QStringView rtf, std::span<const qsizetype> marks,
+                       std::span<qsizetype> lengths) {
     d->error.clear();
     d->keepOpen = true;
-    QString in = d->carry + rtf;
-    d->carry.clear();
-    // One change for the view's layout instead of one per run of text.
-    std::optional<QTextCursor> block;
-    if (d->document) {
-        block.emplace(d->document);
-        block->beginEditBlock();
+    QString joined;
+    QStringView in = rtf;
+    d->markShift = d->carry.size();
+    if (!d->carry.isEmpty()) {
+        joined = d->carry;
+        joined += rtf;
+        in = joined;
+        d->carry.clear();
     }
+    d->marks = marks.first(qMin(marks.size(), lengths.size()));
+    d->markLengths = lengths;
+    d->nextMark = 0;
+    d->tokenStart = 0;
+    d->tokenStartLength = d->length;
+    // One change for the view's layout instead of one per run of text.
+    if (d->document)
+        d->endCursor().beginEditBlock();
     d->scan(in, true);
     d->flushRun();
-    if (block)
-        block->endEditBlock();
+    d->passMarks(in.size());
+    d->marks = {};
+    d->markLengths = {};
+    if (d->document)
+        d->endCursor().endEditBlock();
     return d->error.isEmpty();
 }
 
@@ -1145,7 +1298,7 @@ bool RtfReader::takeTables(const QString& head) {
     d->colours = other.d->colours;
     d->defaultFont = other.d->defaultFont;
     d->greek = other.d->greek;
-    d->formats.clear();
+    d->forgetFormats();
     d->error.clear();
     return true;
 }

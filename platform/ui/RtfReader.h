@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include <QString>
 
@@ -29,7 +30,11 @@ public:
     void reset();
     // Goes on where the last piece ended. The document's outer group stays open between pieces,
     // so a closing brace too many is reported and skipped instead of ending the document.
-    bool append(const QString& rtf);
+    bool append(QStringView rtf);
+    // The same, and for each offset of `marks` (ascending, within `rtf`) the length() as it
+    // stood once the reading had reached that offset goes to `lengths`: a reading split at
+    // those offsets would have given the same.
+    bool append(QStringView rtf, std::span<const qsizetype> marks, std::span<qsizetype> lengths);
     // Takes the font and colour tables of another document head, keeping the state of the text
     // read so far (a view whose head changed goes on without reading its text again).
     bool takeTables(const QString& head);

@@ -146,20 +146,32 @@ private:
 QString RtfWriter::escapeText(const QString& text) {
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
+    appendEscaped(out, text);
+    return out;
+}
+
+void RtfWriter::appendEscaped(QString& out, QStringView text) {
+    // Runs of characters that stand as they are go in whole: a chat line is mostly those.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80 && u != '\\' && u != '{' && u != '}')
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        if (u < 0x80) {
             out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x80) {
-            out += c;
-        } else if (const int byte = Cp1253::fromUnicode(c); byte >= 0) {
-            out += QStringLiteral("\\'") + QString::number(byte, 16).rightJustified(2, u'0');
+            out += QChar(u);
+        } else if (const int byte = Cp1253::fromUnicode(QChar(u)); byte >= 0) {
+            static constexpr char Hex[] = "0123456789abcdef";
+            const char16_t escape[4] = {u'\\', u'\'', char16_t(Hex[byte >> 4]),
+                                        char16_t(Hex[byte & 15])};
+            out += QStringView(escape, 4);
         } else {
             out += QStringLiteral("\\u") + QString::number(qint16(u)) + QLatin1Char('?');
         }
     }
-    return out;
+    out += text.mid(plain);
 }
 
 QString RtfWriter::selection(const QTextCursor& cursor) {

@@ -15,6 +15,8 @@ public:
     // of the Greek code page beyond ASCII as \'hh, any other character as \uN with "?" for
     // readers that do not know it.
     static QString escapeText(const QString& text);
+    // The same, added to `out`.
+    static void appendEscaped(QString& out, QStringView text);
 
     // The selection of `cursor` as a whole RTF document: its fonts, colours, bold, italic,
     // underline, strike-through, paragraphs and pictures.

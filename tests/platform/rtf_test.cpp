@@ -248,6 +248,59 @@ TEST(RtfReader, ReadsPieceByPieceAsIfReadWhole) {
     EXPECT_EQ(counter.depth(), 1);
 }
 
+TEST(RtfReader, MarksGiveTheLengthsAReadingSplitThereWouldGive) {
+    // Each row: pieces appended one after another; every "|" in a piece is a mark there. A
+    // second reader reads the same text split at the marks, and its lengths must agree.
+    struct Case {
+        QStringList pieces;
+        const char* what;
+    };
+    const QString picture = RtfWriter::pictureGroup(smiley(4));
+    const Case cases[] = {
+        {{QStringLiteral(" \\cf2 one\\par\r\n| \\cf3 two\\par\r\n| ")}, "line ends"},
+        {{QStringLiteral("a\\pa|r\r\nb")}, "a mark inside a control word"},
+        {{QStringLiteral("x\\'e|1y|")}, "a mark inside a hex escape"},
+        {{QStringLiteral("\\bin4 ab|cdz|")}, "a mark inside raw bytes"},
+        {{QStringLiteral("p ") + picture.left(20) + QStringLiteral("|") + picture.mid(20) +
+          QStringLiteral(" q|")},
+         "a mark inside a picture"},
+        {{QStringLiteral("a\\par\r\n\\c"), QStringLiteral("f3| b\\par|")},
+         "a control word carried over from the piece before"},
+        {{QStringLiteral("{\\*\\x| hidden}| shown|")}, "a mark inside a skipped destination"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument d;
+        RtfReader marked(&d);
+        marked.append(Head);
+        QTextDocument e;
+        RtfReader split(&e);
+        split.append(Head);
+        for (const QString& piece : c.pieces) {
+            std::vector<qsizetype> marks;
+            QString text;
+            for (const QChar ch : piece) {
+                if (ch == QLatin1Char('|'))
+                    marks.push_back(text.size());
+                else
+                    text += ch;
+            }
+            std::vector<qsizetype> lengths(marks.size(), -1);
+            const bool ok = marked.append(text, marks, lengths);
+            qsizetype from = 0;
+            bool splitOk = true;
+            for (size_t i = 0; i < marks.size(); ++i) {
+                splitOk = split.append(QStringView(text).mid(from, marks[i] - from)) && splitOk;
+                from = marks[i];
+                EXPECT_EQ(lengths[i], split.length()) << c.what << ", mark " << i;
+            }
+            splitOk = split.append(QStringView(text).mid(from)) && splitOk;
+            EXPECT_EQ(ok, splitOk) << c.what;
+        }
+        EXPECT_EQ(marked.length(), split.length()) << c.what;
+        EXPECT_EQ(describe(d), describe(e)) << c.what;
+    }
+}
+
 TEST(RtfReader, TakesNewTablesWithoutRereadingText) {
     QTextDocument d;
     RtfReader r(&d);

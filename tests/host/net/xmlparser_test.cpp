@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <cstring>
+#include <utility>
+
 using ardovan::clsXMLNode;
 using ardovan::clsXMLParser;
 using ardovan::XMLCollection;
@@ -228,6 +231,93 @@ TEST(XMLParser, BlockRemovalMatchesRepeatedFirstMatchRemoval) {
         EXPECT_EQ(clsXMLParser::removeBlocks(s, u"<?", u"?>"),
                   reference(s, QStringLiteral("<?"), QStringLiteral("?>")))
             << s.toStdString();
+    }
+}
+
+// Texts drawn from a few characters, so that the marks and entities looked for, their pieces
+// and their overlaps turn up often.
+QStringList drawnTexts(const char* alphabet, int count, int longest, quint32 seed) {
+    QStringList out;
+    const qsizetype letters = qsizetype(std::strlen(alphabet));
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int length = int((seed >> 16) % quint32(longest + 1));
+        QString text;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += QLatin1Char(alphabet[(seed >> 16) % quint32(letters)]);
+        }
+        out << text;
+    }
+    return out;
+}
+
+TEST(XMLParser, BlockRemovalGivesTheSameOnAnOwnAndOnASharedText) {
+    const auto reference = [](QString text, const QString& open, const QString& close) {
+        for (;;) {
+            const qsizetype start = text.indexOf(open);
+            if (start < 0)
+                return text;
+            const qsizetype end = text.indexOf(close, start);
+            text = end < 0 ? text.left(start) : text.left(start) + text.mid(end + close.size());
+        }
+    };
+    for (const QString& s : drawnTexts("<!-?>x", 3000, 30, 47)) {
+        for (const auto& [open, close] : {std::pair{QStringLiteral("<!--"), QStringLiteral("-->")},
+                                          std::pair{QStringLiteral("<?"), QStringLiteral("?>")}}) {
+            const QString expected = reference(s, open, close);
+            // A text shared with the caller is copied without what goes; the caller's stays.
+            const QString shared = s;
+            EXPECT_EQ(clsXMLParser::removeBlocks(shared, open, close), expected) << s.toStdString();
+            EXPECT_EQ(shared, s);
+            // A text of its own is cut down where it stands.
+            QString own = s;
+            own.detach();
+            EXPECT_EQ(clsXMLParser::removeBlocks(std::move(own), open, close), expected)
+                << s.toStdString();
+        }
+    }
+}
+
+TEST(XMLParser, UnescapeInOnePassDoesWhatTheFiveReplacementsDo) {
+    const auto reference = [](QString text) {
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        return text;
+    };
+    for (const QString& s : drawnTexts("&ltg;ampquos", 5000, 24, 11)) {
+        if (s.contains(QLatin1Char('&')) && s.indexOf(QLatin1Char(';'), s.indexOf(u'&')) > 0)
+            EXPECT_EQ(XMLUnescape(s), reference(s)) << s.toStdString();
+        EXPECT_EQ(XMLUnescape(QStringView(s)), reference(s)) << s.toStdString();
+    }
+}
+
+// Closing tags are found eight characters at a time: wherever one stands against those steps
+// and the end of the text, and whatever nearly matches before it, the element ends there.
+// (The near matches inside are read as elements of their own; only the end matters here.)
+TEST(XMLParser, ClosingTagsAreFoundWhereverTheyStand) {
+    for (int pad = 0; pad < 20; ++pad) {
+        for (const QString& name :
+             {QStringLiteral("a"), QStringLiteral("item"), QStringLiteral("LOCATION")}) {
+            const QString decoys = QStringLiteral("</") + name + QStringLiteral("x></") +
+                                   name.left(name.size() - 1) + QStringLiteral("></ ") + name +
+                                   QStringLiteral(">");
+            const QString text = QString(pad, QLatin1Char('x')) + decoys;
+            for (int tail = 0; tail < 10; ++tail) {
+                clsXMLParser p;
+                p.setData(QStringLiteral("<") + name + QStringLiteral(">") + text +
+                          QStringLiteral("</") + name + QStringLiteral(">") +
+                          QString(tail, QLatin1Char('y')));
+                p.Parse();
+                // What follows the element is what stood behind its real closing tag.
+                ASSERT_EQ(p.Nodes().count(), 1) << pad << " " << tail;
+                EXPECT_EQ(p.Nodes().at(0).Name(), name);
+                EXPECT_EQ(p.Value(), QString(tail, QLatin1Char('y'))) << pad << " " << tail;
+            }
+        }
     }
 }
 

@@ -299,6 +299,42 @@ TEST_F(IRCWinTest, ViewMatchesAFreshReadingOfTheDocumentWhileLinesAreCut) {
     }
 }
 
+TEST_F(IRCWinTest, ViewMatchesAFreshReadingWhenPiecesSplitTheirLineEnds) {
+    // Pieces that end inside a line end, lines without one, pictures: the view must lose
+    // exactly what each cut took.
+    win->setTruncSize(400);
+    const QString picture = platform::ui::RtfWriter::pictureGroup(smiley(), 16, 16);
+    platform::ui::RichTextBox fresh;
+    for (int i = 0; i < 120; ++i) {
+        switch (i % 4) {
+        case 0:
+            win->AddRTF(QStringLiteral("\\cf3 piece %1 \\pa").arg(i));
+            win->AddRTF(QStringLiteral("r\r\n "));
+            break;
+        case 1:
+            win->AddLine(4, QStringLiteral("no break %1 ").arg(i), false);
+            win->AddIRCLine(QStringLiteral("then a line \\par %1").arg(i), 3, 2);
+            break;
+        case 2:
+            win->AddRTF(QStringLiteral("pic ") + picture + QStringLiteral(" %1\\par\r").arg(i));
+            win->AddRTF(QStringLiteral("\n ")); // text after it shows the break
+            break;
+        default:
+            win->AddIRCLine(irc("^Bbold %1 ^C4,8colour").arg(i), 3, 2);
+            break;
+        }
+        // Each Refresh shows the cut before it and may cut once more: refresh until one cuts
+        // nothing, and the view shows the body.
+        QString before;
+        do {
+            before = win->document().body();
+            win->Refresh();
+        } while (win->document().body() != before);
+        ASSERT_TRUE(fresh.setTextRTF(win->documentRtf())) << fresh.errorString().toStdString();
+        ASSERT_EQ(viewText(), fresh.toPlainText()) << i;
+    }
+}
+
 TEST_F(IRCWinTest, FailuresGoThroughTheErrorTrap) {
     for (int i = 16; i < 101; ++i)
         win->AddColor(0x123456);

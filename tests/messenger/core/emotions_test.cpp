@@ -107,6 +107,27 @@ TEST(modEmotions, ReplacesCodesAfterASpaceInAnyLetterCase) {
     EXPECT_EQ(empty.ReplaceEmotion(QStringLiteral("a [#13]")), QStringLiteral(" a [#13]"));
 }
 
+TEST(modEmotions, EachEntryMatchesTheLineAsTheEntriesBeforeItLeftIt) {
+    modEmotions t;
+    load(t, "a:=: b\r\n" // its replacement holds a later entry's code
+            "b:=:[B]\r\n"
+            "zz:=:[Z]\r\n"
+            "q:=:[#13] zz\r\n"); // an earlier entry's code, behind a line break
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"x a", " x[B]"},       // the later entry matches inside the earlier replacement
+        {"q", "\r\n zz"},       // an earlier entry does not come back for it
+        {"x z", " x z"},        // a code longer than what is left of the line
+        {"x ZZ b", " x[Z][B]"}, // any letter case, several entries on one line
+        {"x a b", " x[B][B]"},  // both the replaced and the typed code
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.ReplaceEmotion(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(modEmotions, TheDeliveredFileLoadsWholeAndShowsPictures) {
     modEmotions t;
     t.LoadEmotions(QStringLiteral(ARDOVAN_SOURCE_DIR "/resources/Telvora/System/emoticons.dat"));
