@@ -28,8 +28,11 @@ public:
     // before start().
     void setExtraArguments(const QStringList& arguments) { m_extra = arguments; }
 
-    // Starts the driver against an IRC server on loopback and waits for its login.
+    // Starts the driver against an IRC server on loopback and waits for its login. After kill()
+    // it starts again in the same home.
     bool start(const QString& host, quint16 port, int timeoutMs = 30000);
+    // Ends the process at once (SIGKILL), as a crash or a power cut would, and waits for it.
+    bool kill(int timeoutMs = 10000);
     // Sends one command line and waits for "ok VERB" (true) or "fail VERB ..." (false).
     bool command(const QString& line, int timeoutMs = 30000);
     // The lines the window showed at the last "show".
