@@ -3,7 +3,7 @@
 // minimal blocking C sender and receiver of the same stop-and-wait conversation, in the same
 // run. Every received file is compared with its source.
 //
-//   filetransfer_bench [megabytes]      (default 200)
+//   filetransfer_bench [megabytes] [block]     (default 200, both block sizes)
 //
 // The receiving process is this program again ("--receive DIR"), which accepts the offer by
 // itself and ends when the transfer is over.
@@ -110,7 +110,7 @@ double ours(MessengerContext& context, const QString& source, int block, const Q
     });
     QElapsedTimer clock;
     clock.start();
-    sender.SendList(source, "127.0.0.1");
+    sender.SendList({source}, "127.0.0.1");
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     peer.waitForFinished(30000);
@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--receive") == 0)
         return receive(argc, argv, QString::fromLocal8Bit(argv[2]));
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 200;
+    // One block size alone, for a look at one conversation with strace or perf.
+    const int onlyBlock = argc > 2 ? std::atoi(argv[2]) : 0;
     QTemporaryDir dir;
     const QString senderHome = dir.filePath("sender");
     const QString receiverHome = dir.filePath("receiver");
@@ -170,6 +172,8 @@ int main(int argc, char** argv) {
                 QFileInfo(source).size() / 1e6);
     std::printf("%-8s %14s %14s %8s\n", "block", "ours MB/s", "C ref MB/s", "ratio");
     for (const int block : {1024, 8192}) {
+        if (onlyBlock != 0 && block != onlyBlock)
+            continue;
         const double c = reference(source, block, dir.filePath("reference.out"));
         const double q = ours(context, source, block, receiverHome);
         std::printf("%-8d %14.2f %14.2f %8.2f\n", block, q, c, c > 0 ? q / c : 0.0);

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -31,6 +33,10 @@ constexpr qsizetype MaxNameBytes = 255;
 constexpr qsizetype MaxExtensionLength = 16;
 // The longest nick shown in an offer.
 constexpr int MaxNickLength = 64;
+// Partial files: the prefix, six letters or digits of the temporary file's template, the suffix.
+const QLatin1String PartialPrefix(".receiving-");
+const QLatin1String PartialSuffix(".part");
+constexpr int PartialRandomLength = 6;
 
 QString offerWords(const QString& nick, const QString& address, qint32 count) {
     return QStringLiteral("User ") + nick + QStringLiteral(" (") + address +
@@ -103,6 +109,41 @@ bool taken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// Gives the file `from` the first free one of `name`, "name (2)", ... in `folder`: the name it
+// took, or empty with the system's error number in `error`. Only a taken name makes the next one
+// worth a try; any other failure would fail for them all.
+QString takeFreeName(const QString& from, const QString& folder, const QString& name, int& error) {
+    error = EEXIST;
+    for (int number = 1; number < 10000; ++number) {
+        const QString candidate = number == 1 ? name : numberedName(name, number);
+        if (taken(folder + candidate))
+            continue;
+        error = renameNoReplace(from, folder + candidate);
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// Removes the partial file `name` in the folder `dir` when it is a plain file of ours that no
+// receiver holds (a receiver locks its partial file for as long as it writes it).
+void removeIfStale(int dir, const QByteArray& name) {
+    // Never through a link, and never waiting on a pipe that took the name.
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlinkat(dir, name.constData(), 0);
+    ::close(fd);
+}
+
 } // namespace
 
 FileReceiver::FileReceiver(MessengerContext& context, QObject* parent)
@@ -159,6 +200,18 @@ void FileReceiver::setState(State state) {
     emit stateChanged(state);
 }
 
+bool FileReceiver::isPartialName(const QString& name) {
+    if (name.size() != PartialPrefix.size() + PartialRandomLength + PartialSuffix.size() ||
+        !name.startsWith(PartialPrefix) || !name.endsWith(PartialSuffix))
+        return false;
+    for (const QChar c : QStringView(name).mid(PartialPrefix.size(), PartialRandomLength)) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
+            return false;
+    }
+    return true;
+}
+
 QString FileReceiver::safeName(const QString& announced) {
     qsizetype cut = -1;
     for (const QChar separator : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')})
@@ -171,12 +224,32 @@ QString FileReceiver::safeName(const QString& announced) {
     }
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return fallbackName();
+    // Names of this kind are the partial files': the next load would remove a file stored so.
+    if (name.startsWith(PartialPrefix, Qt::CaseInsensitive))
+        name.remove(0, 1);
     return fittedName(name);
 }
 
 void FileReceiver::Form_Load() {
+    removeStalePartials();
     m_timer5.start();
     relisten();
+}
+
+void FileReceiver::removeStalePartials() {
+    const QString folder = m_context.path(QStringLiteral("Received"));
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const QStringList names =
+        QDir(folder).entryList({PartialPrefix + QStringLiteral("*") + PartialSuffix},
+                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (isPartialName(name))
+            removeIfStale(dir, QFile::encodeName(name));
+    }
+    ::close(dir);
 }
 
 void FileReceiver::unload() {
@@ -272,7 +345,10 @@ void FileReceiver::Winsock1_DataArrival() {
     }
     if (!m_reader.hasFrame())
         return;
-    restartWatchdog();
+    // The offer waits its time for the member from when it came: what the peer says meanwhile
+    // does not keep the only connection for itself.
+    if (m_state != State::Offered)
+        restartWatchdog();
     FileTransferFrame frame;
     // A handler may end the connection; what is left then belongs to nobody.
     while (m_socket == socket && m_reader.next(frame))
@@ -390,14 +466,20 @@ void FileReceiver::StartRCV(const P::FileStart& announced) {
     const QString folder = m_context.path(QStringLiteral("Received"));
     // A hidden partial file of our own making (created new, never through a link); it takes
     // its final name when complete.
-    auto file = std::make_unique<QTemporaryFile>(modBasicIO::FixPath(folder) +
-                                                 QStringLiteral(".receiving-XXXXXX.part"));
+    auto file = std::make_unique<QTemporaryFile>(modBasicIO::FixPath(folder) + PartialPrefix +
+                                                 QString(PartialRandomLength, QLatin1Char('X')) +
+                                                 PartialSuffix);
     file->setAutoRemove(false);
     if (!QFileInfo(folder).isDir() || !file->open()) {
         failTransfer(QStringLiteral("Cannot create the file in ") +
                      QDir::toNativeSeparators(folder) + QStringLiteral(": ") + file->errorString());
         return;
     }
+    // Named now rather than when complete (Qt leaves a new temporary file without a name until
+    // it is asked for one), so whenever the messenger dies, what it leaves is found by its name at
+    // the next load; locked, so no other receiver takes it for left behind meanwhile.
+    file->fileName();
+    ::flock(file->handle(), LOCK_EX | LOCK_NB);
     m_file = std::move(file);
     m_display.filesValue = m_filesDone;
     m_display.bytesMax = int(qMin<qint64>(m_fileSize + 1, 0x7fffffff));
@@ -457,29 +539,30 @@ bool FileReceiver::Finalize() {
         return false;
     }
     file->close();
-    // A free name: nothing that is there already (a file, a link) is replaced. Only a taken
-    // name makes the next one worth a try; any other failure would fail for them all, and the
-    // complete file then stays where it is.
+    // A free name: nothing that is there already (a file, a link) is replaced.
     const QString folder = modBasicIO::FixPath(QFileInfo(partial).path());
-    QString why = QStringLiteral("every free name is taken");
-    for (int number = 1; number < 10000; ++number) {
-        const QString name = number == 1 ? m_fileName : numberedName(m_fileName, number);
-        if (taken(folder + name))
-            continue;
-        const int error = renameNoReplace(partial, folder + name);
-        if (error == 0) {
-            QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ReadGroup | QFile::ReadOther);
-            m_stored << name;
-            return true;
-        }
-        if (error != EEXIST) {
-            why = qt_error_string(error);
-            break;
-        }
+    const auto permit = [&](const QString& name) {
+        QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadGroup | QFile::ReadOther);
+    };
+    int error = 0;
+    const QString name = takeFreeName(partial, folder, m_fileName, error);
+    if (!name.isEmpty()) {
+        permit(name);
+        m_stored << name;
+        return true;
     }
+    const QString why =
+        error == EEXIST ? QStringLiteral("every free name is taken") : qt_error_string(error);
+    // The complete file is kept under a plain name: under the partial file's name the next load
+    // would take it for left behind.
+    int keepError = 0;
+    const QString kept = takeFreeName(partial, folder, fallbackName(), keepError);
+    if (!kept.isEmpty())
+        permit(kept);
     failTransfer(QStringLiteral("Cannot store the received file as %1: %2. It was kept as %3.")
-                     .arg(m_fileName, why, QDir::toNativeSeparators(partial)));
+                     .arg(m_fileName, why,
+                          QDir::toNativeSeparators(kept.isEmpty() ? partial : folder + kept)));
     return false;
 }
 

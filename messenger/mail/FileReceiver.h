@@ -28,8 +28,14 @@ class MessengerContext;
 // system takes (255 bytes), and never replaces an existing file or follows a link (a free name
 // is chosen); data goes to a hidden partial file that takes its final name only when complete,
 // so an aborted transfer leaves nothing under the final name, and a complete file that cannot
-// take a name stays where it is; malformed frames, files beyond the protocol's size limit, empty
-// blocks while bytes remain and frames that never end close the connection with an error.
+// take its name is kept under a plain one; malformed frames, files beyond the protocol's size
+// limit, empty blocks while bytes remain and frames that never end close the connection with an
+// error.
+//
+// A partial file has its name (isPartialName) from the start and is locked while it is written,
+// so what a killed messenger leaves behind is found at the next load and removed; only plain
+// files of that pattern that nobody holds go, and no received file is ever stored under such a
+// name. An offer waits its 60 s for the member however much the peer says meanwhile.
 //
 // The window shows `display()` and forwards the two buttons. Boxes go through the prompts seam,
 // one at a time, and only for a connection the member accepted: anyone who reaches the port can
@@ -101,6 +107,9 @@ public:
     // or one holding control characters.
     static QString safeName(const QString& announced);
     static QString fallbackName() { return QStringLiteral("received file"); }
+    // Whether `name` is one a partial file gets (".receiving-" and six letters or digits, then
+    // ".part").
+    static bool isPartialName(const QString& name);
 
 signals:
     void displayChanged();
@@ -108,6 +117,8 @@ signals:
 
 private:
     void relisten();
+    // Removes the partial files a receiver that was killed left in Received/.
+    void removeStalePartials();
     void dropConnection();
     void Winsock1_ConnectionRequest();
     void Winsock1_DataArrival();

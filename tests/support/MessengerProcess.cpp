@@ -43,6 +43,7 @@ bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
                                 QString::number(timeoutMs / 2), QStringLiteral("--timer-scale"),
                                 QString::number(m_timerScale)} +
                         m_extra);
+    const int from = int(m_output.size()); // a start after kill() waits for its own "ready"
     if (!m_process.waitForStarted(10000))
         return false;
     return waitForAnswer(QStringLiteral("ready"), from, timeoutMs);
@@ -55,6 +56,17 @@ void MessengerProcess::killNow() {
 
 bool MessengerProcess::waitForEnd(int timeoutMs) {
     return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+bool MessengerProcess::kill(int timeoutMs) {
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    m_process.kill();
+    const bool ended =
+        waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    readOutput();
+    m_pending.clear(); // half a line of the killed process is no line
+    return ended;
 }
 
 bool MessengerProcess::command(const QString& line, int timeoutMs) {

@@ -36,6 +36,8 @@ public:
     void killNow();
     bool waitForEnd(int timeoutMs = 10000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // Ends the process at once (SIGKILL) and waits for it; half a line of it is no line.
+    bool kill(int timeoutMs = 10000);
     // Sends one command line and waits for "ok VERB" (true) or "fail VERB ..." (false).
     bool command(const QString& line, int timeoutMs = 30000);
     // The lines the window showed at the last "show".

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -410,6 +411,115 @@ TEST_F(Receiver, ConnectionsNeverAcceptedRaiseNoBoxAndBoxesComeOneAtATime) {
     platform::ui::Prompts::setHandler(recorder);
     EXPECT_EQ(most, 1);
     EXPECT_EQ(shown, QStringList{"Disconnected from remote machine!"});
+}
+
+TEST_F(Receiver, AnOfferTimesOutWhateverThePeerSendsMeanwhile) {
+    load(0.005); // the offer's 60 s are 300 ms
+    struct Case {
+        const char* what;
+        QByteArray frame;
+    } cases[] = {
+        {"unknown letters", "Z" + T},
+        {"the offer again", "Cnode7 1" + T},
+        {"data before any consent", "Dxyz" + T},
+    };
+    for (const Case& c : cases) {
+        auto peer = offer(1);
+        // The peer keeps talking; the only slot is free again soon after the offer's time.
+        bool closed = false;
+        for (int i = 0; i < 150 && !closed; ++i) {
+            peer->send(c.frame);
+            closed = peer->waitForClose(20);
+        }
+        EXPECT_TRUE(closed) << c.what;
+        EXPECT_TRUE(listeningAgain()) << c.what;
+        EXPECT_TRUE(receiver->display().action.contains("did not respond")) << c.what;
+        EXPECT_FALSE(receiver->display().visible) << c.what;
+    }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(Receiver, StalePartialFilesGoAtLoadAndNothingElseDoes) {
+    // A sender names its file like a partial file: it is stored under another name, and stays.
+    load();
+    {
+        auto peer = accepted(2);
+        peer->sendFrame('S', "4 .receiving-AAAAAA.part");
+        ASSERT_TRUE(peer->serveFile("mine", 1024));
+        peer->sendFrame('S', "4 .RECEIVING-bbbbbb.part");
+        ASSERT_TRUE(peer->serveFile("also", 1024));
+        ASSERT_TRUE(peer->waitFor('A'));
+    }
+    const QStringList stored = receiver->storedNames();
+    ASSERT_EQ(stored.size(), 2);
+    for (const QString& name : stored)
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+
+    // A transfer under way in another receiver of the same folder holds its partial file.
+    auto busy = std::make_unique<FileReceiver>(ctx);
+    busy->Form_Load();
+    TransferPeer sender;
+    ASSERT_TRUE(sender.connectTo("127.0.0.1", busy->serverPort()));
+    sender.sendFrame('C', "node7 1");
+    ASSERT_TRUE(waitUntil([&] { return busy->state() == State::Offered; }));
+    busy->Command2_Click();
+    ASSERT_TRUE(sender.waitFor('W'));
+    sender.sendFrame('S', "10 busy.bin");
+    ASSERT_TRUE(sender.waitFor('G'));
+    sender.sendFrame('D', "abcde");
+    ASSERT_TRUE(sender.waitFor('G'));
+    const QString busyPartial = QFileInfo(busy->partialPath()).fileName();
+    ASSERT_TRUE(
+        QRegularExpression("^\\.receiving-[A-Za-z0-9]{6}\\.part$").match(busyPartial).hasMatch())
+        << busyPartial.toStdString();
+
+    // What a receiver killed mid-file leaves, and what only looks like it.
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target");
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("outside");
+    }
+    const QString folder = ctx.path("Received") + '/';
+    const auto plant = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write(bytes);
+    };
+    plant(".receiving-Qz09aB.part", "stale");                            // removed
+    plant(".receiving-xyzuvw.part", QByteArray());                       // removed, also when empty
+    plant(".receiving-AAAAAA.part.keep", "keep");                        // not the pattern
+    plant(".receiving-AAAAAAA.part", "keep");                            // not the pattern
+    plant("receiving-cccccc.part", "keep");                              // not hidden: not ours
+    ASSERT_TRUE(QFile::link(target, folder + ".receiving-linkkk.part")); // a link: never
+    ASSERT_TRUE(QDir().mkdir(folder + ".receiving-dirdir.part"));        // a folder: never
+
+    receiver = std::make_unique<FileReceiver>(ctx);
+    receiver->Form_Load();
+    ASSERT_TRUE(receiver->isListening());
+    QStringList left = received();
+    left.sort();
+    QStringList expected = stored;
+    expected << ".receiving-AAAAAA.part.keep"
+             << ".receiving-AAAAAAA.part"
+             << "receiving-cccccc.part"
+             << ".receiving-linkkk.part" << busyPartial;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo(folder + ".receiving-dirdir.part").isDir());
+    EXPECT_EQ(content(stored.at(0)), "mine");
+    EXPECT_EQ(content(stored.at(1)), "also");
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "outside");
+
+    // The transfer under way goes on undisturbed.
+    sender.sendFrame('D', "fghij");
+    ASSERT_TRUE(sender.waitFor('F'));
+    ASSERT_TRUE(sender.waitFor('A'));
+    EXPECT_EQ(content("busy.bin"), "abcdefghij");
+    EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST_F(Receiver, LongNamesAreCutToWhatTheFileSystemTakesKeepingTheExtension) {
