@@ -12,6 +12,7 @@
 #include "platform/hub/HubProtocol.h"
 #include "platform/ui/Prompts.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QApplication>
@@ -468,9 +469,16 @@ void frmArdovan::probeFinished(bool online) {
     LastWirelessState = online;
 }
 
+const QIcon& frmArdovan::trayFrame(int image) {
+    QIcon& frame = m_trayFrames.at(size_t(std::clamp(image, 1, HostIcons::TrayImageCount) - 1));
+    if (frame.isNull())
+        frame = HostIcons::trayImage(image);
+    return frame;
+}
+
 void frmArdovan::tmrTaskAni_Timer() {
     m_trayImage = IconBase + AnimFrame;
-    const QIcon icon = HostIcons::trayImage(m_trayImage);
+    const QIcon& icon = trayFrame(m_trayImage);
     setWindowIcon(icon);
     if (m_tray)
         m_tray->setIconHandle(icon);

@@ -3,9 +3,13 @@
 #include "host/shell/CommandLine.h"
 #include "host/shell/TrayCommands.h"
 #include "host/core/UnexpectedError.h"
+#include "host/shell/HostIcons.h"
 #include "host/shell/fSysTray.h"
 #include "platform/hub/HubMessage.h"
 
+#include <array>
+
+#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -70,6 +74,8 @@ public:
     void SideStripDraw();
     void NetDetect_Timer();
     void tmrTaskAni_Timer();
+    // Tray frame 1 to 8 (anything else is clamped), drawn on first use.
+    const QIcon& trayFrame(int image);
     void m_frmSysTray_MenuClick(int index, const QString& key, qint32 id);
     void m_frmSysTray_SysTrayMouseDown(int button);
     void m_frmSysTray_SysTrayDoubleClick(int button);
@@ -95,6 +101,9 @@ private:
     frmMsgHost* m_msgHost = nullptr;
     WirelessProbe* m_probe;
     int m_trayImage = 1;
+    // The tray frames, each drawn once: a picture drawn anew at every tick is a new entry in
+    // Qt's pixmap cache each time the tray paints it, until the cache's 10 MB are full.
+    std::array<QIcon, HostIcons::TrayImageCount> m_trayFrames;
     QPointer<fSysTray> m_tray;
     QPixmap m_sideBar;
     bool m_building = false;

@@ -5,6 +5,7 @@
 #include "host/shell/WirelessProbe.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestHost.h"
 
@@ -205,6 +206,30 @@ TEST(WirelessProbe, TrayAnimationRunsThroughTheFramesOfTheState) {
     EXPECT_EQ(frames, (QList<int>{1, 2, 3, 4}));
     EXPECT_EQ(m.m_frmSysTray()->IconHandle().pixmap(32).toImage(),
               ardovan::HostIcons::trayImage(4).pixmap(32).toImage());
+}
+
+// The animation runs as long as the host does: a day of ticks, each frame painted by the tray,
+// leaves the heap where it was (a frame drawn anew at every tick stayed in Qt's pixmap cache
+// once painted, 4 KB a tick until the cache's 10 MB were full).
+TEST(WirelessProbe, TrayAnimationKeepsNoMemoryTickAfterTick) {
+    ProbeHost h({0});
+    h.start();
+    frmArdovan& m = h.t.main();
+    m.tmrTaskAni.stop();
+    QWidget* tray = m.m_frmSysTray()->trayIcon()->fallbackWindow();
+    ASSERT_NE(tray, nullptr) << "the offscreen platform has no notification area";
+    const auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            m.tmrTaskAni_Timer();
+            tray->grab(); // what the tray's own painting does with the new frame
+        }
+    };
+    tick(16); // every frame once, in both states
+    m.IconBase = 5;
+    tick(16);
+    const qint64 before = testsupport::heapInUse();
+    tick(2000); // 1,000 s of animation
+    EXPECT_LT(testsupport::heapInUse() - before, 256 * 1024);
 }
 
 TEST(WirelessProbe, RealEchoToTheLoopbackBackboneIsOnline) {
