@@ -43,7 +43,6 @@ bool MessengerProcess::start(const QString& host, quint16 port, int timeoutMs) {
                                 QString::number(timeoutMs / 2), QStringLiteral("--timer-scale"),
                                 QString::number(m_timerScale)} +
                         m_extra);
-    const int from = int(m_output.size()); // a start after kill() waits for its own "ready"
     if (!m_process.waitForStarted(10000))
         return false;
     return waitForAnswer(QStringLiteral("ready"), from, timeoutMs);
