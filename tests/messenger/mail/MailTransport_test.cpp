@@ -162,6 +162,17 @@ TEST_F(MailTransportTest, TheSameMailBegunAgainLeavesNoPartialFileBehind) {
     bot("DUMP b");
     bot("DONE");
     EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i1.tqm"});
+    EXPECT_EQ(lines("i1.tqm").mid(6, 2), (QStringList{"a", "b"}));
+    // Acknowledged once: a second acknowledgement would have the bot send a second chain of
+    // lines and take the spare one after its DONE as the confirmation.
+    EXPECT_EQ(sent, (QStringList{"MAIL OK", "MAIL OK", "MAIL OK", "MAIL OK", "MAIL 0 0"}));
+    // Once a line came, the same mail begun again begins anew.
+    sent.clear();
+    bot("START bob x 2 8 Again");
+    bot("DUMP a");
+    bot("START bob x 2 8 Again");
+    EXPECT_EQ(sent, (QStringList{"MAIL OK", "MAIL OK", "MAIL OK"}));
+    EXPECT_EQ(lines("i2.ml").mid(6), QStringList{});
 }
 
 // What a kill or a power cut leaves of a mail being received, and where it resumes: the lines
