@@ -529,10 +529,17 @@ void MailTransport::ResumeMail() {
         }))
         return;
     if (!resumed) {
-        // The partial file cannot go on (gone, damaged, or the mail complete already): the
-        // mail is asked for afresh.
-        trap.step([&] { dropPendingMail(local); });
-        trap.step([&] { send(QStringLiteral("MAIL 0 0")); });
+        // Fewer lines than the count named (a power cut took the last ones since): the poll
+        // names what is there. Nothing to go on with (gone, damaged, or the mail complete
+        // already): the mail is asked for afresh.
+        trap.step([&] {
+            if (pendingMailUsable(id, local)) {
+                poll();
+                return;
+            }
+            dropPendingMail(local);
+            send(QStringLiteral("MAIL 0 0"));
+        });
         return;
     }
     if (!trap.step([&] { send(QStringLiteral("MAIL OK")); }))

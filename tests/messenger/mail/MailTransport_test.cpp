@@ -267,6 +267,26 @@ TEST_F(MailTransportTest, APendingMailThatCannotGoOnIsAskedForAfresh) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+// A RESUME for more lines than the partial file holds (a power cut took the last ones after
+// the count was named): the messenger names what is there instead of going on after a gap.
+TEST_F(MailTransportTest, AResumeBeyondTheLinesOnDiskIsAnsweredByNamingWhatIsThere) {
+    ASSERT_TRUE(telvora::TextCodec::writeLines(
+        mailFile("i3.ml"), {MailFiles::signature(), "From: bob", "Received Date: r", "Sent Date: s",
+                            "Subject: x", "", "a", "b"}));
+    ctx.settings().WriteSetting("Incompleted", "IncomingID", " 9");
+    ctx.settings().WriteSetting("Incompleted", "LocalMID", " 3");
+    ctx.settings().WriteSetting("Incompleted", "IncomingLine", " 5");
+    ctx.settings().WriteSetting("Incompleted", "IncomingTotal", " 3");
+    bot("RESUME");
+    EXPECT_EQ(sent, QStringList{"MAIL 9 2"});
+    EXPECT_EQ(key("IncomingLine"), " 2");
+    bot("RESUME");
+    bot("DUMP c");
+    bot("DONE");
+    EXPECT_EQ(lines("i3.tqm").mid(6), (QStringList{"a", "b", "c", "", "-- EOF --"}));
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
 TEST_F(MailTransportTest, PartialFilesThatNothingNamesGoAtThePoll) {
     const QStringList header{MailFiles::signature(), "From: bob",  "Received Date: r",
                              "Sent Date: s",         "Subject: x", ""};
