@@ -219,6 +219,13 @@ void MailTransport::HandleMailCmd(const QString& Text) {
                     throw MessengerError(5, QStringLiteral("Invalid procedure call or argument"));
             }))
             return;
+        // The same mail begun again before its first line came is the bot's answer to a second
+        // poll (a check crossed the one sent after the last mail). The reception goes on as it
+        // is: a second acknowledgement would start a second chain of lines, and the bot, taking
+        // the extra acknowledgement of its DONE for the member's, would let the mail go before
+        // it is complete on disk.
+        if (m_partial.isOpen() && m_awaitingFirstLine && id == m_incomingId)
+            return;
         trap.step([&] { StartMailDump(f[0], f[4], f[1], lines, id); });
     } else if (word == QLatin1String("DUMP")) {
         trap.step([&] { MailDump(hasRest ? rest : QString()); });
@@ -264,9 +271,8 @@ void MailTransport::HandleMailCmd(const QString& Text) {
 //   (PartialMailFile) and names that count to the bot, and RESUME cuts the file back to the
 //   count named, so the line and the resume point always move together and no line is synced
 //   or counted in the settings one by one;
-// - the complete mail is written and synced before the keys are cleared, and the keys are
-//   cleared before its partial file goes; a complete mail found under the pending number was
-//   only not yet confirmed.
+// - the complete mail is written and synced before its partial file goes and the keys are
+//   cleared; a complete mail found under the pending number was only not yet confirmed.
 // A partial file that nothing names any more (a mail begun again, a kill at the wrong moment)
 // goes at the next poll.
 
@@ -398,6 +404,7 @@ void MailTransport::StartMailDump(const QString& Sender, const QString& Subject,
     trap.step([&] {
         m_incomingId = MailID;
         m_receptionSaved = false;
+        m_awaitingFirstLine = true;
         IncomingCount = 0;
         IncomingExpected = Lines;
     });
@@ -428,6 +435,7 @@ void MailTransport::MailDump(const QString& Line) {
     if (!trap.step([&] {
             if (!m_partial.append(MailFiles::storedBodyLine(Line)))
                 throw MessengerError(61, QStringLiteral("Disk full (%1)").arg(m_partial.path()));
+            m_awaitingFirstLine = false;
             IncomingCount = qint16(IncomingCount + 1);
         }))
         return;
@@ -472,8 +480,8 @@ void MailTransport::FinishMailDump() {
         return;
     const QString partial = m_partial.path();
     trap.step([&] { m_partial.close(); });
-    trap.step([&] { clearIncompleted(); });
     trap.step([&] { removeFile(partial); });
+    trap.step([&] { clearIncompleted(); });
     trap.step([&] {
         send(QStringLiteral("MAIL OK"));
         send(QStringLiteral("MAIL 0 0"));
@@ -514,16 +522,24 @@ void MailTransport::ResumeMail() {
                 IncomingLocalID = local;
                 m_incomingId = id;
                 m_receptionSaved = true;
+                m_awaitingFirstLine = false;
                 IncomingCount = lines;
                 IncomingExpected = total;
             }
         }))
         return;
     if (!resumed) {
-        // The partial file cannot go on (gone, damaged, or the mail complete already): the
-        // mail is asked for afresh.
-        trap.step([&] { dropPendingMail(local); });
-        trap.step([&] { send(QStringLiteral("MAIL 0 0")); });
+        // Fewer lines than the count named (a power cut took the last ones since): the poll
+        // names what is there. Nothing to go on with (gone, damaged, or the mail complete
+        // already): the mail is asked for afresh.
+        trap.step([&] {
+            if (pendingMailUsable(id, local)) {
+                poll();
+                return;
+            }
+            dropPendingMail(local);
+            send(QStringLiteral("MAIL 0 0"));
+        });
         return;
     }
     if (!trap.step([&] { send(QStringLiteral("MAIL OK")); }))

@@ -30,8 +30,10 @@ class MessengerContext;
 // - NOTEXIST ends a reception that runs, and NOMAIL abandons one (kept for the next poll), so
 //   no late line writes a file that lost its header;
 // - a START ends the mail that was arriving or pending and removes its partial file (the bot
-//   offers that mail again from its first line); a 0-line START is no division; a START
-//   without a subject (one of blanks arrives so, trimmed) is a mail like any other;
+//   offers that mail again from its first line), except a START of the very mail just begun
+//   and still without a line: that one answers a second poll and is not acknowledged twice;
+//   a 0-line START is no division; a START without a subject (one of blanks arrives so,
+//   trimmed) is a mail like any other;
 // - the local number and the keys are saved with a mail's first line, in one write, so a run
 //   of STARTs costs no settings write and uses one number;
 // - a partial file that cannot go on (gone, damaged, or its mail complete already) is asked
@@ -150,6 +152,8 @@ private:
     PartialMailFile m_partial;
     qint32 m_incomingId = 0;
     bool m_receptionSaved = false;
+    // Begun by a START that no line has followed yet.
+    bool m_awaitingFirstLine = false;
     // The transfer: the file, its body lines and how far they went.
     QString m_outgoingName;
     QStringList m_outgoingLines;

@@ -162,6 +162,17 @@ TEST_F(MailTransportTest, TheSameMailBegunAgainLeavesNoPartialFileBehind) {
     bot("DUMP b");
     bot("DONE");
     EXPECT_EQ(QDir(ctx.path("Mail")).entryList(QDir::Files), QStringList{"i1.tqm"});
+    EXPECT_EQ(lines("i1.tqm").mid(6, 2), (QStringList{"a", "b"}));
+    // Acknowledged once: a second acknowledgement would have the bot send a second chain of
+    // lines and take the spare one after its DONE as the confirmation.
+    EXPECT_EQ(sent, (QStringList{"MAIL OK", "MAIL OK", "MAIL OK", "MAIL OK", "MAIL 0 0"}));
+    // Once a line came, the same mail begun again begins anew.
+    sent.clear();
+    bot("START bob x 2 8 Again");
+    bot("DUMP a");
+    bot("START bob x 2 8 Again");
+    EXPECT_EQ(sent, (QStringList{"MAIL OK", "MAIL OK", "MAIL OK"}));
+    EXPECT_EQ(lines("i2.ml").mid(6), QStringList{});
 }
 
 // What a kill or a power cut leaves of a mail being received, and where it resumes: the lines
@@ -253,6 +264,26 @@ TEST_F(MailTransportTest, APendingMailThatCannotGoOnIsAskedForAfresh) {
                   c.complete ? QStringList{"i4.tqm"} : QStringList{})
             << c.what;
     }
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+// A RESUME for more lines than the partial file holds (a power cut took the last ones after
+// the count was named): the messenger names what is there instead of going on after a gap.
+TEST_F(MailTransportTest, AResumeBeyondTheLinesOnDiskIsAnsweredByNamingWhatIsThere) {
+    ASSERT_TRUE(telvora::TextCodec::writeLines(
+        mailFile("i3.ml"), {MailFiles::signature(), "From: bob", "Received Date: r", "Sent Date: s",
+                            "Subject: x", "", "a", "b"}));
+    ctx.settings().WriteSetting("Incompleted", "IncomingID", " 9");
+    ctx.settings().WriteSetting("Incompleted", "LocalMID", " 3");
+    ctx.settings().WriteSetting("Incompleted", "IncomingLine", " 5");
+    ctx.settings().WriteSetting("Incompleted", "IncomingTotal", " 3");
+    bot("RESUME");
+    EXPECT_EQ(sent, QStringList{"MAIL 9 2"});
+    EXPECT_EQ(key("IncomingLine"), " 2");
+    bot("RESUME");
+    bot("DUMP c");
+    bot("DONE");
+    EXPECT_EQ(lines("i3.tqm").mid(6), (QStringList{"a", "b", "c", "", "-- EOF --"}));
     EXPECT_TRUE(prompts.asked().empty());
 }
 
