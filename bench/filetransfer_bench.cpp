@@ -1,9 +1,9 @@
 // File transfer throughput: 200 MB from FileSender to FileReceiver (each in a process of its
 // own, over loopback) at 1,024 and 8,192 bytes a block, next to filetransfer_reference, a
-// minimal blocking C sender and receiver of the same stop-and-wait conversation, in the same
-// run. Every received file is compared with its source.
+// minimal blocking C sender and receiver of the same stop-and-wait conversation, in rounds of
+// the two in turn; the medians and their ratio. Every received file is compared with its source.
 //
-//   filetransfer_bench [megabytes] [block]     (default 200, both block sizes)
+//   filetransfer_bench [megabytes] [block] [rounds]     (default 200, both block sizes, 3)
 //
 // The receiving process is this program again ("--receive DIR"), which accepts the offer by
 // itself and ends when the transfer is over.
@@ -12,7 +12,9 @@
 #include "messenger/mail/FileSender.h"
 #include "platform/ui/Prompts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -134,6 +136,15 @@ double reference(const QString& source, int block, const QString& target) {
     return out.startsWith("MB/s ") && same ? out.mid(5).toDouble() : -2;
 }
 
+// A failed run (a negative figure) is the result: it must not hide among good ones.
+double median(std::vector<double> figures) {
+    if (*std::min_element(figures.begin(), figures.end()) < 0)
+        return *std::min_element(figures.begin(), figures.end());
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +153,8 @@ int main(int argc, char** argv) {
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 200;
     // One block size alone, for a look at one conversation with strace or perf.
     const int onlyBlock = argc > 2 ? std::atoi(argv[2]) : 0;
+    // A loaded machine slows single runs unevenly: rounds in turn, medians.
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     QTemporaryDir dir;
     const QString senderHome = dir.filePath("sender");
     const QString receiverHome = dir.filePath("receiver");
@@ -168,14 +181,21 @@ int main(int argc, char** argv) {
         for (int m = 0; m < megabytes; ++m)
             f.write(chunk);
     }
-    std::printf("filetransfer_bench: %.1f MB, loopback, one request or block under way\n",
-                QFileInfo(source).size() / 1e6);
+    std::printf("filetransfer_bench: %.1f MB, loopback, one request or block under way, median of "
+                "%d rounds\n",
+                QFileInfo(source).size() / 1e6, rounds);
     std::printf("%-8s %14s %14s %8s\n", "block", "ours MB/s", "C ref MB/s", "ratio");
     for (const int block : {1024, 8192}) {
         if (onlyBlock != 0 && block != onlyBlock)
             continue;
-        const double c = reference(source, block, dir.filePath("reference.out"));
-        const double q = ours(context, source, block, receiverHome);
+        std::vector<double> cs;
+        std::vector<double> qs;
+        for (int round = 0; round < rounds; ++round) {
+            cs.push_back(reference(source, block, dir.filePath("reference.out")));
+            qs.push_back(ours(context, source, block, receiverHome));
+        }
+        const double c = median(cs);
+        const double q = median(qs);
         std::printf("%-8d %14.2f %14.2f %8.2f\n", block, q, c, c > 0 ? q / c : 0.0);
         std::fflush(stdout);
     }

@@ -113,6 +113,10 @@ QString SettingsStore::installDefault(const QString& section, const QString& key
     return m_defaults ? m_defaults->value(section, key, fallback) : fallback;
 }
 
+quint64 SettingsStore::revision() const {
+    return m_store->revision();
+}
+
 QString SettingsStore::filePath() const {
     return m_store->filePath();
 }

@@ -63,6 +63,9 @@ public:
     QString installDefault(const QString& section, const QString& key,
                            const QString& fallback = {}) const;
 
+    // Changes with every change of any value (see RegistryStore::revision).
+    quint64 revision() const;
+
     static bool isProtected(const QString& section, const QString& key);
     static QString switchText(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
     static QString applicationName() { return QStringLiteral("Telvora"); }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,17 +13,18 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTextBoundaryFinder>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/TransferNotice.h"
+#include "platform/net/TcpStream.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
+using platform::net::TcpStream;
 using platform::ui::PromptIcon;
 
 namespace {
@@ -104,6 +106,19 @@ int renameNoReplace(const QString& from, const QString& to) {
     return 0;
 }
 
+// The listening socket: each accepted connection's descriptor goes to `take`, for a TcpStream.
+class Listener : public QTcpServer {
+public:
+    Listener(QObject* parent, std::function<void(qintptr)> take)
+        : QTcpServer(parent), m_take(std::move(take)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_take(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_take;
+};
+
 bool taken(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
@@ -147,8 +162,9 @@ void removeIfStale(int dir, const QByteArray& name) {
 } // namespace
 
 FileReceiver::FileReceiver(MessengerContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_server(new QTcpServer(this)) {
-    connect(m_server, &QTcpServer::newConnection, this, &FileReceiver::Winsock1_ConnectionRequest);
+    : QObject(parent), m_context(context), m_server(new Listener(this, [this](qintptr descriptor) {
+          Winsock1_ConnectionRequest(descriptor);
+      })) {
     const struct {
         QTimer* timer;
         int ms;
@@ -190,7 +206,7 @@ QString FileReceiver::partialPath() const {
 }
 
 bool FileReceiver::connected() const {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->isConnected();
 }
 
 void FileReceiver::setState(State state) {
@@ -269,11 +285,10 @@ void FileReceiver::unload() {
 void FileReceiver::dropConnection() {
     if (!m_socket)
         return;
-    QTcpSocket* socket = m_socket;
+    TcpStream* socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
-    socket->flush(); // a last X still goes
-    socket->abort();
+    socket->close(); // a last X still goes
     socket->deleteLater();
     m_timer2.stop();
 }
@@ -307,25 +322,18 @@ void FileReceiver::relisten() {
     }
 }
 
-void FileReceiver::Winsock1_ConnectionRequest() {
-    QTcpSocket* socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
-    // One connection at a time: while it lasts nobody else gets in.
-    m_server->close();
-    if (m_socket) {
-        socket->abort();
-        socket->deleteLater();
+void FileReceiver::Winsock1_ConnectionRequest(qintptr descriptor) {
+    auto* socket = new TcpStream(this);
+    if (!socket->adopt(descriptor) || m_socket) {
+        delete socket;
         return;
     }
-    socket->setParent(this);
+    // One connection at a time: while it lasts nobody else gets in.
+    m_server->close();
     m_socket = socket;
-    // One request or block is under way at a time: without this every answer would wait for
-    // the peer's delayed acknowledgement.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, &QTcpSocket::readyRead, this, &FileReceiver::Winsock1_DataArrival);
-    connect(socket, &QTcpSocket::disconnected, this, &FileReceiver::Winsock1_Close);
-    connect(socket, &QTcpSocket::errorOccurred, this, &FileReceiver::Winsock1_Error);
+    connect(socket, &TcpStream::readyRead, this, &FileReceiver::Winsock1_DataArrival);
+    connect(socket, &TcpStream::disconnected, this, &FileReceiver::Winsock1_Close);
+    connect(socket, &TcpStream::errorOccurred, this, &FileReceiver::Winsock1_Error);
     m_reader.clear();
     m_receiving = false;
     m_accepted = false;
@@ -336,10 +344,11 @@ void FileReceiver::Winsock1_ConnectionRequest() {
 }
 
 void FileReceiver::Winsock1_DataArrival() {
-    QTcpSocket* socket = m_socket;
+    TcpStream* socket = m_socket;
     if (!socket)
         return;
-    if (!m_reader.append(socket->readAll())) {
+    // Straight from the system into the reader.
+    if (!m_reader.commit(socket->read(m_reader.room(P::ReadSize), P::ReadSize))) {
         failTransfer(QStringLiteral("The sender sent data that is not a transfer frame."));
         return;
     }
@@ -591,14 +600,12 @@ void FileReceiver::failTransfer(const QString& description) {
            true);
 }
 
-bool FileReceiver::SendData(const QByteArray& frame) {
+bool FileReceiver::SendData(QByteArrayView frame) {
     if (!connected()) {
         Winsock1_Close();
         return false;
     }
     m_socket->write(frame);
-    // Out now, not at the next turn of the event loop: the peer waits for exactly this frame.
-    m_socket->flush();
     return true;
 }
 
@@ -620,8 +627,8 @@ void FileReceiver::Winsock1_Close() {
 }
 
 void FileReceiver::Winsock1_Error() {
-    if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
-        return; // the close handling follows
+    if (!m_socket)
+        return;
     const QString description = m_socket->errorString();
     m_timer1.stop();
     m_receiving = false;

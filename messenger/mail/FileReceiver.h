@@ -11,8 +11,11 @@
 #include "messenger/mail/FileTransferProtocol.h"
 
 class QTcpServer;
-class QTcpSocket;
 class QTemporaryFile;
+
+namespace platform::net {
+class TcpStream;
+}
 
 namespace telvora {
 
@@ -120,7 +123,7 @@ private:
     // Removes the partial files a receiver that was killed left in Received/.
     void removeStalePartials();
     void dropConnection();
-    void Winsock1_ConnectionRequest();
+    void Winsock1_ConnectionRequest(qintptr descriptor);
     void Winsock1_DataArrival();
     void Winsock1_Close();
     void Winsock1_Error();
@@ -133,7 +136,7 @@ private:
     // Ends the transfer after a fault of the peer's or of ours: X to the peer, no partial file,
     // listening again, the error box.
     void failTransfer(const QString& description);
-    bool SendData(const QByteArray& frame);
+    bool SendData(QByteArrayView frame);
     void restartWatchdog();
     void Timer1_Timer();
     void Timer2_Timer();
@@ -152,7 +155,7 @@ private:
 
     MessengerContext& m_context;
     QTcpServer* m_server;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<platform::net::TcpStream> m_socket;
     FileTransferFrameReader m_reader;
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_fileName; // the name the current file will be stored under

@@ -1,16 +1,21 @@
 #include "messenger/mail/FileSender.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLocale>
-#include <QTcpSocket>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/TransferNotice.h"
+#include "platform/net/TcpStream.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
+using platform::net::TcpStream;
 using platform::ui::PromptIcon;
 
 FileSender::FileSender(MessengerContext& context, QObject* parent)
@@ -30,6 +35,9 @@ FileSender::FileSender(MessengerContext& context, QObject* parent)
         t.timer->setSingleShot(t.single);
         connect(t.timer, &QTimer::timeout, this, t.handler);
     }
+    m_redial.setInterval(RedialMs);
+    m_redial.setSingleShot(true);
+    connect(&m_redial, &QTimer::timeout, this, &FileSender::connectToPeer);
 }
 
 FileSender::~FileSender() {
@@ -41,7 +49,7 @@ int FileSender::scaled(int ms) const {
 }
 
 bool FileSender::isConnected() const {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->isConnected();
 }
 
 void FileSender::setInProgress(bool on) {
@@ -61,7 +69,7 @@ QString FileSender::refusal(const QStringList& paths) {
 
 void FileSender::SendList(const QStringList& files, const QString& host) {
     m_display.visible = true;
-    m_blockSize = P::blockSize(m_context.settings());
+    blockSize();
     m_files.clear();
     for (const QString& file : files) {
         if (!file.isEmpty())
@@ -85,44 +93,37 @@ void FileSender::SendList(const QStringList& files, const QString& host) {
         return;
     }
     setInProgress(true);
+    m_redials = 0;
     connectToPeer();
 }
 
 void FileSender::connectToPeer() {
     closeConnection();
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new TcpStream(this);
     m_socket = socket;
-    connect(socket, &QTcpSocket::connected, this, &FileSender::Winsock1_Connect);
-    connect(socket, &QTcpSocket::readyRead, this, &FileSender::Winsock1_DataArrival);
-    connect(socket, &QTcpSocket::disconnected, this, &FileSender::Winsock1_Close);
-    connect(socket, &QTcpSocket::errorOccurred, this, &FileSender::Winsock1_Error);
+    connect(socket, &TcpStream::connected, this, &FileSender::Winsock1_Connect);
+    connect(socket, &TcpStream::readyRead, this, &FileSender::Winsock1_DataArrival);
+    connect(socket, &TcpStream::disconnected, this, &FileSender::Winsock1_Close);
+    connect(socket, &TcpStream::errorOccurred, this, &FileSender::Winsock1_Error);
     m_reader.clear();
     m_offered = false;
-    if (!P::bindLocal(*socket, m_context.settings())) {
-        // Reported like any socket error, after this call.
-        QTimer::singleShot(0, this, [this, socket] {
-            if (m_socket == socket)
-                failAttempt(socket->errorString());
-        });
-        return;
-    }
-    socket->connectToHost(m_host, P::port(m_context.settings()));
+    const QString local = P::bindAddress(m_context.settings());
+    socket->connectToHost(m_host, P::port(m_context.settings()),
+                          local.isEmpty() ? QHostAddress() : QHostAddress(local));
 }
 
 void FileSender::closeConnection() {
     if (!m_socket)
         return;
-    QTcpSocket* socket = m_socket;
+    TcpStream* socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
-    socket->flush();
-    socket->abort();
+    socket->close(); // a last X still goes
     socket->deleteLater();
     m_timer2.stop();
 }
 
 void FileSender::Winsock1_Connect() {
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_reader.clear();
     m_speedCounter = 0;
     m_timer2.start();
@@ -132,10 +133,11 @@ void FileSender::Winsock1_Connect() {
 }
 
 void FileSender::Winsock1_DataArrival() {
-    QTcpSocket* socket = m_socket;
+    TcpStream* socket = m_socket;
     if (!socket)
         return;
-    if (!m_reader.append(socket->readAll())) {
+    // Straight from the system into the reader.
+    if (!m_reader.commit(socket->read(m_reader.room(P::ReadSize), P::ReadSize))) {
         failAttempt(QStringLiteral("The receiver sent data that is not a transfer frame."));
         return;
     }
@@ -215,7 +217,7 @@ void FileSender::StartSend(bool advance) {
 }
 
 void FileSender::SendFile(const QString& path) {
-    m_blockSize = P::blockSize(m_context.settings());
+    blockSize();
     m_file.close();
     m_file.setFileName(path);
     // Every block is read at its own position: no read-ahead buffer to throw away.
@@ -241,15 +243,28 @@ void FileSender::SendFile(const QString& path) {
     changed();
 }
 
+int FileSender::blockSize() {
+    // A change of the setting takes effect with the next block; reading it again at every block
+    // while nothing changed would cost as much as the block's own way to the peer.
+    const quint64 revision = m_context.settings().revision();
+    if (revision != m_blockSizeRevision) {
+        m_blockSize = P::blockSize(m_context.settings());
+        m_blockSizeRevision = revision;
+    }
+    return m_blockSize;
+}
+
 void FileSender::SendPart(qint64 position) {
-    m_blockSize = P::blockSize(m_context.settings());
-    const qint64 want = qMin<qint64>(m_blockSize, m_fileSize - position + 1);
-    m_block.resize(want);
+    const qint64 want = qMin<qint64>(blockSize(), m_fileSize - position + 1);
+    // The frame is built in one piece: the letter, the file's bytes read straight behind it, the
+    // terminator.
+    m_block.resize(1 + want + P::TerminatorSize);
+    m_block[0] = 'D';
     qint64 got = 0;
     if (want > 0) {
         if (m_file.pos() != position - 1 && !m_file.seek(position - 1))
             return; // the receiver's watchdog ends it
-        got = m_file.read(m_block.data(), want);
+        got = m_file.read(m_block.data() + 1, want);
         if (got < 0)
             return;
         if (got == 0) {
@@ -259,9 +274,9 @@ void FileSender::SendPart(qint64 position) {
             return;
         }
     }
-    const qsizetype length = P::safeBlockLength(m_block.constData(), got);
-    m_block.truncate(length);
-    if (!SendData(P::frame('D', m_block)))
+    const qsizetype length = P::safeBlockLength(m_block.constData() + 1, got);
+    std::memcpy(m_block.data() + 1 + length, P::Terminator, P::TerminatorSize);
+    if (!SendData(QByteArrayView(m_block.constData(), 1 + length + P::TerminatorSize)))
         return;
     m_display.bytesValue = int(position);
     m_display.action = QStringLiteral("Sending file...");
@@ -277,18 +292,17 @@ void FileSender::Finish() {
     StartSend(true);
 }
 
-bool FileSender::SendData(const QByteArray& frame) {
+bool FileSender::SendData(QByteArrayView frame) {
     if (!isConnected()) {
         Winsock1_Close();
         return false;
     }
     m_socket->write(frame);
-    // Out now, not at the next turn of the event loop: the peer waits for exactly this frame.
-    m_socket->flush();
     return true;
 }
 
 void FileSender::Command1_Click() {
+    m_redial.stop();
     m_display.abortEnabled = false;
     m_display.retryEnabled = false;
     changed();
@@ -320,6 +334,7 @@ void FileSender::Command2_Click() {
         return;
     }
     setInProgress(true);
+    m_redials = 0;
     connectToPeer();
 }
 
@@ -341,13 +356,21 @@ void FileSender::Winsock1_Close() {
 }
 
 void FileSender::Winsock1_Error() {
-    if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
-        return; // the close handling follows
+    if (!m_socket)
+        return;
+    // A receiver listens again only once it has seen the last connection end, so a Retry
+    // pressed at once may knock a moment too early.
+    if (m_socket->systemError() == ECONNREFUSED && m_redials < Redials) {
+        ++m_redials;
+        m_redial.start();
+        return;
+    }
     failAttempt(m_socket->errorString());
 }
 
 void FileSender::failAttempt(const QString& description) {
     m_timer1.stop();
+    m_redial.stop();
     if (isConnected())
         m_socket->write(P::frame('X'));
     closeConnection();
@@ -403,6 +426,7 @@ void FileSender::Timer2_Timer() {
 }
 
 void FileSender::unload() {
+    m_redial.stop();
     m_timer1.stop();
     m_timer2.stop();
     m_timer3.stop();

@@ -10,7 +10,9 @@
 #include "messenger/mail/FileTransferProtocol.h"
 #include "platform/ui/Prompts.h"
 
-class QTcpSocket;
+namespace platform::net {
+class TcpStream;
+}
 
 namespace telvora {
 
@@ -44,6 +46,9 @@ public:
     static constexpr int WatchdogMs = 60000;
     static constexpr int SpeedMs = 1000;
     static constexpr int AbortCloseMs = 5000;
+    // A refused connection is tried again this many times, this far apart, before it counts.
+    static constexpr int Redials = 3;
+    static constexpr int RedialMs = 100;
 
     explicit FileSender(MessengerContext& context, QObject* parent = nullptr);
     ~FileSender() override;
@@ -81,7 +86,9 @@ private:
     void SendFile(const QString& path);
     void SendPart(qint64 position);
     void Finish();
-    bool SendData(const QByteArray& frame);
+    bool SendData(QByteArrayView frame);
+    // The block size set now (read again only when the settings changed).
+    int blockSize();
     void restartWatchdog();
     void Timer1_Timer();
     void Timer2_Timer();
@@ -96,21 +103,23 @@ private:
     int scaled(int ms) const;
 
     MessengerContext& m_context;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<platform::net::TcpStream> m_socket;
     FileTransferFrameReader m_reader;
     QFile m_file;
-    QByteArray m_block;
+    QByteArray m_block; // the D frame being built
     QString m_host;
     QStringList m_files;
     qint64 m_fileSize = 0;
     int m_fileIndex = 0;
     int m_blockSize = 1024;
+    quint64 m_blockSizeRevision = 0; // the settings' revision m_blockSize was read at
     qint64 m_speedCounter = 0;
     bool m_ended = false;
     bool m_offered = false; // the peer accepted and the first file went
+    int m_redials = 0;      // refused connections tried again in this attempt
     Display m_display;
     QElapsedTimer m_lastFrame;
-    QTimer m_timer1, m_timer2, m_timer3;
+    QTimer m_timer1, m_timer2, m_timer3, m_redial;
 };
 
 } // namespace telvora

@@ -162,22 +162,40 @@ qsizetype safeBlockLength(const char* data, qsizetype available) {
 
 } // namespace FileTransferProtocol
 
-bool FileTransferFrameReader::append(const QByteArray& bytes) {
+bool FileTransferFrameReader::append(QByteArrayView bytes) {
     if (m_overflowed)
         return false;
-    // Taken frames are dropped from the front now and then, not at every frame.
-    if (m_start > 0 && (m_start >= m_buffer.size() / 2 || m_start > 65536)) {
-        m_buffer.remove(0, m_start);
-        m_searched -= m_start;
+    if (!bytes.isEmpty())
+        std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
+    return commit(bytes.size());
+}
+
+char* FileTransferFrameReader::room(qsizetype size) {
+    // Taken frames are dropped from the front now and then, not at every frame; the memory
+    // stays for the next arrival.
+    if (m_start == m_end) {
+        m_start = m_end = m_searched = 0;
+    } else if (m_start > 0 && (m_start >= m_end / 2 || m_start > 65536)) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_start, size_t(m_end - m_start));
+        m_searched = std::max<qsizetype>(m_searched - m_start, 0);
         if (m_found >= 0)
             m_found -= m_start;
+        m_end -= m_start;
         m_start = 0;
     }
-    m_buffer.append(bytes);
+    if (m_buffer.size() < m_end + size)
+        m_buffer.resize(m_end + size);
+    return m_buffer.data() + m_end;
+}
+
+bool FileTransferFrameReader::commit(qsizetype size) {
+    if (m_overflowed)
+        return false;
+    m_end += qBound<qsizetype>(0, size, m_buffer.size() - m_end);
     if (buffered() > FileTransferProtocol::MaxFrameSize && !hasFrame()) {
         m_overflowed = true;
         m_buffer.clear();
-        m_start = m_searched = 0;
+        m_start = m_end = m_searched = 0;
         m_found = -1;
         return false;
     }
@@ -188,10 +206,9 @@ bool FileTransferFrameReader::hasFrame() const {
     if (m_found >= 0)
         return true;
     const qsizetype from = std::max(m_start, m_searched);
-    m_found = FileTransferProtocol::findTerminator(m_buffer.constData(), m_buffer.size(), from);
+    m_found = FileTransferProtocol::findTerminator(m_buffer.constData(), m_end, from);
     if (m_found < 0) // a terminator whose bytes are still arriving starts within the last four
-        m_searched =
-            std::max(m_start, m_buffer.size() - (FileTransferProtocol::TerminatorSize - 1));
+        m_searched = std::max(m_start, m_end - (FileTransferProtocol::TerminatorSize - 1));
     return m_found >= 0;
 }
 
@@ -207,10 +224,8 @@ bool FileTransferFrameReader::next(FileTransferFrame& frame) {
             continue; // a frame without any byte is no frame
         frame.letter = m_buffer.at(start);
         frame.argument = m_buffer.mid(start + 1, end - start - 1);
-        if (m_start == m_buffer.size()) {
-            m_buffer.clear();
-            m_start = m_searched = 0;
-        }
+        if (m_start == m_end)
+            m_start = m_end = m_searched = 0;
         return true;
     }
     return false;
@@ -218,7 +233,7 @@ bool FileTransferFrameReader::next(FileTransferFrame& frame) {
 
 void FileTransferFrameReader::clear() {
     m_buffer.clear();
-    m_start = m_searched = 0;
+    m_start = m_end = m_searched = 0;
     m_found = -1;
     m_overflowed = false;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QAbstractSocket;
@@ -51,6 +52,8 @@ constexpr int MaxBlockSize = 65536;
 // The longest frame a side keeps waiting for; a peer that sends more without a terminator is
 // not speaking this protocol.
 constexpr int MaxFrameSize = MaxBlockSize + 1024;
+// The most one read of a side takes from its connection.
+constexpr int ReadSize = 65536;
 
 // The bytes of one frame ready to send.
 QByteArray frame(char letter, const QByteArray& argument = {});
@@ -93,14 +96,19 @@ qsizetype safeBlockLength(const char* data, qsizetype available);
 
 } // namespace FileTransferProtocol
 
-// Cuts the incoming byte stream into frames. Bytes are appended as they arrive; complete frames
-// are taken one at a time, in order; an incomplete frame stays until its terminator has arrived.
-// A stream that runs past MaxFrameSize without a terminator is refused (overflowed()), and the
-// reader then takes nothing more.
+// Cuts the incoming byte stream into frames. Bytes are appended as they arrive (or read straight
+// into room() and counted by commit()); complete frames are taken one at a time, in order; an
+// incomplete frame stays until its terminator has arrived. A stream that runs past MaxFrameSize
+// without a terminator is refused (overflowed()), and the reader then takes nothing more.
 class FileTransferFrameReader {
 public:
     // Appends arrived bytes; false once the reader has overflowed.
-    bool append(const QByteArray& bytes);
+    bool append(QByteArrayView bytes);
+    // Room for `size` more bytes behind those buffered, for a read straight into the reader; it
+    // holds until the next call of the reader.
+    char* room(qsizetype size);
+    // Counts `size` bytes that were written at room(); false once the reader has overflowed.
+    bool commit(qsizetype size);
     // Takes the next complete frame off the front. False when none is complete. A frame without
     // any byte (a terminator right after the last) is skipped.
     bool next(FileTransferFrame& frame);
@@ -108,10 +116,11 @@ public:
     bool hasFrame() const;
     bool overflowed() const { return m_overflowed; }
     void clear();
-    qsizetype buffered() const { return m_buffer.size() - m_start; }
+    qsizetype buffered() const { return m_end - m_start; }
 
 private:
-    QByteArray m_buffer;
+    QByteArray m_buffer;              // bytes up to m_end arrived; the rest is room
+    qsizetype m_end = 0;              //
     qsizetype m_start = 0;            // bytes before this were taken already
     mutable qsizetype m_searched = 0; // no terminator starts before this
     mutable qsizetype m_found = -1;   // where the next frame's terminator starts, when known

@@ -163,6 +163,7 @@ bool RegistryStore::contains(const QString& section, const QString& key) const {
 }
 
 bool RegistryStore::write(const QString& section, const QString& key, const QString& value) {
+    ++m_revision;
     const auto before = m_sections;
     Section& s = m_sections[section.toLower()];
     if (s.name.isEmpty())
@@ -205,6 +206,7 @@ bool RegistryStore::remove(const QString& section, const QString& key) {
     auto s = m_sections.find(section.toLower());
     if (s == m_sections.end() || !s->keys.contains(key.toLower()))
         return true;
+    ++m_revision;
     const auto before = m_sections;
     s->keys.remove(key.toLower());
     if (!save()) {
@@ -217,6 +219,7 @@ bool RegistryStore::remove(const QString& section, const QString& key) {
 bool RegistryStore::removeSection(const QString& section) {
     if (!m_sections.contains(section.toLower()))
         return true;
+    ++m_revision;
     const auto before = m_sections;
     m_sections.remove(section.toLower());
     if (!save()) {

@@ -42,6 +42,10 @@ public:
     // any section lies beneath it, as a key holding only subkeys does.
     QStringList subsections(const QString& path) const;
 
+    // Changes with every change of the values, so a reader that asks often may keep what it read
+    // until then.
+    quint64 revision() const { return m_revision; }
+
     QString filePath() const { return m_path; }
     QString application() const { return m_application; }
 
@@ -64,6 +68,7 @@ private:
     QString m_path;
     QMap<QString, Section> m_sections; // lower-cased section -> section
     bool m_damaged = false;            // the file is there but could not be read
+    quint64 m_revision = 1;
 };
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QRandomGenerator>
 
 #include "tests/support/QtPrinters.h"
@@ -55,6 +57,40 @@ TEST(FileTransferProtocol, TheReaderCutsFramesWhereverTheChunksEnd) {
         FileTransferFrameReader reader;
         EXPECT_EQ(readAll(c.chunks, reader), c.frames) << c.what;
     }
+}
+
+TEST(FileTransferProtocol, ReadsStraightIntoTheReaderKeepEveryFrameWhole) {
+    // Frames of every size up to a big block, arriving in pieces of any size as a socket hands
+    // them out, read into the reader's own room and taken off between the reads, so the bytes
+    // kept move to the front now and then.
+    QRandomGenerator random(7);
+    QList<QByteArray> sent;
+    QByteArray stream;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray argument(random.bounded(i % 10 == 0 ? 70000 : 3000), Qt::Uninitialized);
+        for (char& c : argument)
+            c = char('a' + random.bounded(26));
+        sent << "D" + argument;
+        stream += "D" + argument + T;
+    }
+    FileTransferFrameReader reader;
+    QList<QByteArray> taken;
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype room = 1 + random.bounded(P::ReadSize);
+        const qsizetype got = qMin<qsizetype>(random.bounded(room + 1), stream.size() - at);
+        std::memcpy(reader.room(room), stream.constData() + at, size_t(got));
+        ASSERT_TRUE(reader.commit(got));
+        at += got;
+        FileTransferFrame f;
+        while (random.bounded(3) != 0 && reader.next(f))
+            taken << QByteArray(1, f.letter) + f.argument;
+    }
+    FileTransferFrame f;
+    while (reader.next(f))
+        taken << QByteArray(1, f.letter) + f.argument;
+    EXPECT_EQ(taken.size(), sent.size());
+    EXPECT_TRUE(taken == sent);
+    EXPECT_EQ(reader.buffered(), 0);
 }
 
 TEST(FileTransferProtocol, AFrameThatNeverEndsOverflowsTheReader) {
