@@ -470,8 +470,12 @@ void frmArdovan::probeFinished(bool online) {
 
 void frmArdovan::tmrTaskAni_Timer() {
     m_trayImage = IconBase + AnimFrame;
-    const QIcon icon = HostIcons::trayImage(m_trayImage);
-    setWindowIcon(icon);
+    // Each frame is drawn once and shown again and again: the tick only hands it on.
+    QIcon& icon = m_trayFrames.at(size_t(m_trayImage - 1));
+    if (icon.isNull())
+        icon = HostIcons::trayImage(m_trayImage);
+    if (windowIcon().cacheKey() != icon.cacheKey())
+        setWindowIcon(icon);
     if (m_tray)
         m_tray->setIconHandle(icon);
     AnimFrame = AnimFrame >= 3 ? 0 : AnimFrame + 1;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "host/shell/CommandLine.h"
+#include "host/shell/HostIcons.h"
 #include "host/shell/TrayCommands.h"
 #include "host/core/UnexpectedError.h"
 #include "host/shell/fSysTray.h"
 #include "platform/hub/HubMessage.h"
 
+#include <array>
+
+#include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -95,6 +99,7 @@ private:
     frmMsgHost* m_msgHost = nullptr;
     WirelessProbe* m_probe;
     int m_trayImage = 1;
+    std::array<QIcon, HostIcons::TrayImageCount> m_trayFrames; // drawn on first use
     QPointer<fSysTray> m_tray;
     QPixmap m_sideBar;
     bool m_building = false;
