@@ -104,6 +104,11 @@ TEST(TrayStandIn, ShowsEachFrameOnTheServerAndAfterExposure) {
     env.insert(QStringLiteral("DISPLAY"), xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(HelperVariable), QStringLiteral("1"));
+    // A program on X keeps a buffer of libdbus for good (Qt asks the session bus for its
+    // theme): in a sanitized build the helper is told so, as the tests themselves are.
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
+                              "/tests/sanitizer/lsan.supp:print_suppressions=0"));
     helper.setProcessEnvironment(env);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QCoreApplication::applicationFilePath(),
