@@ -1,5 +1,7 @@
 // Download speed of DataConnection into a file, next to curl fetching the same 100 MB from the
-// same loopback server in the same run.
+// same loopback server in the same run. The comparison is like with like: curl is a program
+// started for each download, and so is ours (dataconnection_fetch, one DataConnection in a
+// process of its own); the in-process figures above it show the class alone.
 //
 // The server is a child process (forked before Qt starts) that answers every request with a
 // 200 header and the body written from a static buffer with plain blocking writes, so it is
@@ -26,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -83,6 +86,13 @@ pid_t startServer() {
     return pid;
 }
 
+// Page faults (minor: fresh memory) so far of this process, or of its finished children.
+long pageFaults(int who) {
+    rusage r{};
+    ::getrusage(who, &r);
+    return r.ru_minflt;
+}
+
 // CPU seconds (user and system) used so far by this process, or by its finished children.
 double cpuSeconds(int who) {
     rusage r{};
@@ -118,12 +128,15 @@ double ourDownload(const QString& file, int packetSize) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double curlDownload(const QString& curl, const QString& file) {
+// One download by a program started for it; the seconds it took, or a negative value on
+// failure.
+double processDownload(const QString& program, const QStringList& args, const QString& file) {
     QFile::remove(file);
     const auto start = std::chrono::steady_clock::now();
     QProcess p;
-    p.start(curl, {QStringLiteral("-s"), QStringLiteral("-o"), file, url()});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0 || QFile(file).size() != FileSize)
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        QFile(file).size() != FileSize)
         return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -151,39 +164,66 @@ void downloadToFile(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 
-// Rounds of ours and curl's, taken in turn so that both see the same machine; medians.
+// Rounds of ours and curl's, each a program started fresh, taken in turn so that both see the
+// same machine; medians.
 void compareWithCurl() {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         std::printf("\ncurl not found: no peer figure\n");
         return;
     }
+    const QString fetch =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/dataconnection_fetch");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("big.bin"));
     std::vector<double> ours1024, ours10000, theirs;
-    double cpu1024 = 0, cpu10000 = 0, cpuCurl = 0;
+    struct Cost {
+        double cpu = 0;
+        long faults = 0;
+    };
+    Cost cost1024, cost10000, costCurl;
+    const auto timed = [](Cost& cost, auto&& download) {
+        const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        const long faultsBefore = pageFaults(RUSAGE_CHILDREN);
+        const double seconds = download();
+        cost.cpu += cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+        cost.faults += pageFaults(RUSAGE_CHILDREN) - faultsBefore;
+        return seconds;
+    };
     for (int round = 0; round < PeerRounds; ++round) {
-        double before = cpuSeconds(RUSAGE_SELF);
-        ours1024.push_back(ourDownload(file, 1024));
-        cpu1024 += cpuSeconds(RUSAGE_SELF) - before;
-        before = cpuSeconds(RUSAGE_CHILDREN);
-        theirs.push_back(curlDownload(curl, file));
-        cpuCurl += cpuSeconds(RUSAGE_CHILDREN) - before;
-        before = cpuSeconds(RUSAGE_SELF);
-        ours10000.push_back(ourDownload(file, 10000));
-        cpu10000 += cpuSeconds(RUSAGE_SELF) - before;
+        ours1024.push_back(timed(cost1024, [&] {
+            return processDownload(fetch, {url(), file, QStringLiteral("1024")}, file);
+        }));
+        theirs.push_back(timed(costCurl, [&] {
+            return processDownload(curl, {QStringLiteral("-s"), QStringLiteral("-o"), file, url()},
+                                   file);
+        }));
+        ours10000.push_back(timed(cost10000, [&] {
+            return processDownload(fetch, {url(), file, QStringLiteral("10000")}, file);
+        }));
+    }
+    const auto failed = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double s) { return s < 0; });
+    };
+    if (failed(ours1024) || failed(ours10000) || failed(theirs)) {
+        std::printf("\na download failed: no comparison\n");
+        return;
     }
     const double peer = mbPerSecond(median(theirs));
     const double a = mbPerSecond(median(ours1024));
     const double b = mbPerSecond(median(ours10000));
-    const auto ms = [](double total) { return total / PeerRounds * 1000; };
-    std::printf("\n100 MB over loopback into a file, median of %d rounds (CPU: mean a download):\n",
+    const auto ms = [](const Cost& c) { return c.cpu / PeerRounds * 1000; };
+    const auto faults = [](const Cost& c) { return c.faults / PeerRounds; };
+    std::printf("\n100 MB over loopback into a file, each download a process started for it, "
+                "median of %d rounds (CPU and page faults: mean a download):\n",
                 PeerRounds);
-    std::printf("  curl                     %6.0f MB/s  CPU %4.0f ms\n", peer, ms(cpuCurl));
-    std::printf("  DataConnection, 1024 B   %6.0f MB/s  CPU %4.0f ms  %.2f x curl (goal >= 0.90)\n",
-                a, ms(cpu1024), peer > 0 ? a / peer : 0);
-    std::printf("  DataConnection, 10000 B  %6.0f MB/s  CPU %4.0f ms  %.2f x curl\n", b,
-                ms(cpu10000), peer > 0 ? b / peer : 0);
+    std::printf("  curl                     %6.0f MB/s  CPU %4.0f ms  %6ld faults\n", peer,
+                ms(costCurl), faults(costCurl));
+    std::printf("  DataConnection, 1024 B   %6.0f MB/s  CPU %4.0f ms  %6ld faults  %.2f x curl "
+                "(goal >= 0.90)\n",
+                a, ms(cost1024), faults(cost1024), peer > 0 ? a / peer : 0);
+    std::printf("  DataConnection, 10000 B  %6.0f MB/s  CPU %4.0f ms  %6ld faults  %.2f x curl\n",
+                b, ms(cost10000), faults(cost10000), peer > 0 ? b / peer : 0);
 }
 
 } // namespace

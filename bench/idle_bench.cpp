@@ -1,8 +1,12 @@
-// What the resident program costs while nothing happens: the real host (the `ardovan` program of
-// this build) with the messenger logged in to a local ngircd on 127.0.0.1 and sitting in its
-// system channel, the window bar enabled. Over 10 s of idle it reports the CPU seconds and the
-// context switches (all threads) of the host process, next to the same figures for a plain Qt
-// event loop doing nothing, which is the floor any Qt program pays.
+// What the resident program costs while nothing happens, next to HexChat in the same run: the
+// real host (the `ardovan` program of this build) with the messenger logged in to a local ngircd
+// on 127.0.0.1 and sitting in its system channel, the window bar enabled, and HexChat (Debian's
+// `hexchat`) in the same channel, both on one private Xvfb. Over the same 10 s of idle it
+// reports for each the CPU seconds (thread run time from schedstat) and the wake-ups a second
+// (voluntary context switches, all threads: each is a thread going to sleep to be woken again),
+// and the same figures for a plain Qt event loop doing nothing, the floor any Qt program pays.
+// Without Xvfb the host runs offscreen and HexChat is left out; without HexChat it is left out;
+// both with a message.
 //
 //   build/bin/idle_bench [seconds]
 //
@@ -24,7 +28,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -34,11 +41,13 @@
 namespace {
 
 const QString Nick = QStringLiteral("idler");
+const QString PeerNick = QStringLiteral("hexidle");
 const QString Channel = QStringLiteral("#corvane");
 
 struct Sample {
     double cpu = 0;         // user + system seconds
-    long long switches = 0; // voluntary + involuntary, summed over threads
+    long long wakeups = 0;  // voluntary context switches, summed over threads
+    long long preempts = 0; // involuntary ones: the machine's load, not the program's doing
 };
 
 // The process's CPU time and context switches so far, from /proc: the run time of every thread
@@ -54,9 +63,11 @@ Sample sample(qint64 pid) {
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& l : status.readAll().split('\n')) {
-            if (l.startsWith("voluntary_ctxt_switches:") ||
-                l.startsWith("nonvoluntary_ctxt_switches:"))
-                s.switches += l.mid(l.indexOf(':') + 1).trimmed().toLongLong();
+            const long long n = l.mid(l.indexOf(':') + 1).trimmed().toLongLong();
+            if (l.startsWith("voluntary_ctxt_switches:"))
+                s.wakeups += n;
+            else if (l.startsWith("nonvoluntary_ctxt_switches:"))
+                s.preempts += n;
         }
     }
     return s;
@@ -68,11 +79,15 @@ void wait(int ms) {
     loop.exec();
 }
 
+Sample difference(const Sample& after, const Sample& before) {
+    return {after.cpu - before.cpu, after.wakeups - before.wakeups,
+            after.preempts - before.preempts};
+}
+
 Sample measure(qint64 pid, int seconds) {
     const Sample before = sample(pid);
     wait(seconds * 1000);
-    const Sample after = sample(pid);
-    return {after.cpu - before.cpu, after.switches - before.switches};
+    return difference(sample(pid), before);
 }
 
 quint16 freePort() {
@@ -118,7 +133,7 @@ bool startNgircd(QProcess& ngircd, const QString& dir, quint16 port) {
     return false;
 }
 
-// A silent member of the system channel who sees the messenger's JOIN.
+// A silent member of the system channel who sees the others' JOINs.
 class Watcher : public QObject {
 public:
     explicit Watcher(quint16 port) {
@@ -132,32 +147,122 @@ public:
                     m_socket.write("PONG " + line.mid(5) + "\r\n");
                 else if (line.contains(" 001 "))
                     m_socket.write("JOIN " + Channel.toUtf8() + "\r\n");
-                else if (line.startsWith(":" + Nick.toUtf8() + "!") && line.contains(" JOIN "))
-                    m_joined = true;
+                else if (line.contains(" JOIN "))
+                    m_joined << QString::fromUtf8(line.mid(1, line.indexOf('!') - 1));
             }
         });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_socket.write("NICK watcher\r\nUSER watcher 0 * :Idle bench\r\n");
     }
-    bool joined() const { return m_joined; }
+    bool joined(const QString& nick) const { return m_joined.contains(nick); }
 
 private:
     QTcpSocket m_socket;
     QByteArray m_pending;
-    bool m_joined = false;
+    QStringList m_joined;
 };
+
+// A private Xvfb on a display number it picks among the free ones; empty display when Xvfb is
+// missing or does not start.
+class Xvfb {
+public:
+    Xvfb() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return;
+        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!m_process.waitForStarted(10000))
+            return;
+        const QDeadlineTimer deadline(15000);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            m_process.waitForReadyRead(100);
+        bool ok = false;
+        const int number = m_process.readLine().trimmed().toInt(&ok);
+        if (ok)
+            m_display = QStringLiteral(":%1").arg(number);
+    }
+    ~Xvfb() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// HexChat in a home of its own, told by its configuration to take our nick, skip the network
+// list and join the channel named on its command line. HexChat refuses to go on as root (it
+// stops at a warning box), so as root it runs as `nobody`, which must reach its folders.
+bool startHexChat(QProcess& hexchat, const QString& program, const QString& home,
+                  const QString& display, quint16 port) {
+    const QString config = home + QStringLiteral("/config");
+    QDir().mkpath(config);
+    const QByteArray conf = "version = 2.16.1\nirc_nick1 = " + PeerNick.toUtf8() +
+                            "\nirc_nick2 = " + PeerNick.toUtf8() +
+                            "_\nirc_nick3 = " + PeerNick.toUtf8() +
+                            "__\nirc_user_name = hexidle\nirc_real_name = Idle bench\n"
+                            "gui_slist_skip = 1\ngui_join_dialog = 0\n";
+    if (!writeFile(config + QStringLiteral("/hexchat.conf"), conf))
+        return false;
+    const auto open = QFileDevice::Permissions(0x7777);
+    for (const QString& dir : {home, config})
+        QFile::setPermissions(dir, open);
+    QFile::setPermissions(config + QStringLiteral("/hexchat.conf"), open);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    hexchat.setProcessEnvironment(env);
+    hexchat.setWorkingDirectory(home);
+    hexchat.setStandardOutputFile(QProcess::nullDevice());
+    hexchat.setStandardErrorFile(QProcess::nullDevice());
+    QStringList args = {QStringLiteral("-d"), config,
+                        QStringLiteral("irc://127.0.0.1:%1/%2").arg(port).arg(Channel.mid(1))};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            return false;
+        // setpriv runs HexChat in its own place: the process measured is HexChat's.
+        args.prepend(program);
+        args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                           QStringLiteral("--clear-groups")} +
+               args;
+        hexchat.start(setpriv, args);
+    } else {
+        hexchat.start(program, args);
+    }
+    return hexchat.waitForStarted(10000);
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(5000);
+}
 
 int emptyLoop(int argc, char** argv) {
     QApplication app(argc, argv);
     return app.exec();
 }
 
-void print(const char* what, const Sample& s, int seconds, const Sample* floor) {
-    std::printf("  %-34s %9.5f s CPU  %7lld switches  %6.0f wake-ups/s", what, s.cpu, s.switches,
-                double(s.switches) / seconds);
-    if (floor)
-        std::printf("  %+.5f s CPU above the floor", s.cpu - floor->cpu);
-    std::printf("\n");
+void print(const char* what, const Sample& s, int seconds) {
+    std::printf("  %-34s %9.5f s CPU  %6.1f wake-ups/s  (%lld preempted)\n", what, s.cpu,
+                double(s.wakeups) / seconds, s.preempts);
 }
 
 } // namespace
@@ -167,11 +272,20 @@ int main(int argc, char** argv) {
         return emptyLoop(argc, argv);
     const int seconds = argc >= 2 ? qMax(1, atoi(argv[1])) : 10;
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Xvfb xvfb;
+    const QString display = xvfb.display();
+    if (display.isEmpty())
+        std::printf("Xvfb not found or not started: the host runs offscreen, HexChat is left "
+                    "out\n");
+    qputenv("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display.toLocal8Bit());
     QTemporaryDir home;
     const QString r = home.path();
-    for (const char* sub : {"config", "data", "runtime", "program/Telvora", "home", "ngircd"})
+    for (const char* sub :
+         {"config", "data", "runtime", "program/Telvora", "home", "ngircd", "hexchat"})
         QDir().mkpath(r + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(r, QFileDevice::Permissions(0x7755));
     QFile::setPermissions(r + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(r + QStringLiteral("/config")));
@@ -180,6 +294,7 @@ int main(int argc, char** argv) {
     qputenv("ARDOVAN_HOME", QFile::encodeName(r + QStringLiteral("/program")));
     qputenv("TELVORA_HOME", QFile::encodeName(r + QStringLiteral("/program/Telvora")));
     qputenv("HOME", QFile::encodeName(r + QStringLiteral("/home")));
+    // The bench itself needs no display.
     QCoreApplication app(argc, argv);
     platform::RegistryStore::resetCache();
     const QString bin = QCoreApplication::applicationDirPath();
@@ -217,23 +332,52 @@ int main(int argc, char** argv) {
 
     Watcher watcher(port);
     QProcess host;
-    // The offscreen platform's notes about raising windows would only drown the figures.
+    // The platform's notes about raising windows would only drown the figures.
     host.setStandardOutputFile(QProcess::nullDevice());
     host.setStandardErrorFile(QProcess::nullDevice());
     host.start(bin + QStringLiteral("/ardovan"), {});
     host.waitForStarted(10000);
+
+    QProcess hexchat;
+    const QString hexchatProgram = QStandardPaths::findExecutable(QStringLiteral("hexchat"));
+    bool withPeer = false;
+    if (display.isEmpty()) {
+        // said above
+    } else if (hexchatProgram.isEmpty()) {
+        std::printf("hexchat not found (Debian package hexchat): no peer figure\n");
+    } else if (!startHexChat(hexchat, hexchatProgram, r + QStringLiteral("/hexchat"), display,
+                             port)) {
+        std::printf("hexchat did not start: no peer figure\n");
+    } else {
+        withPeer = true;
+    }
+
     const QDeadlineTimer loginBy(60000);
-    while (!watcher.joined() && !loginBy.hasExpired() && host.state() == QProcess::Running)
+    const auto everyoneIn = [&] {
+        return watcher.joined(Nick) && (!withPeer || watcher.joined(PeerNick));
+    };
+    while (!everyoneIn() && !loginBy.hasExpired() && host.state() == QProcess::Running)
         wait(50);
-    if (!watcher.joined()) {
+    if (!watcher.joined(Nick)) {
         std::fprintf(stderr, "idle_bench: the messenger did not log in (host %s, exit code %d)\n",
                      host.state() == QProcess::Running ? "running" : "ended", host.exitCode());
         host.kill();
+        stop(hexchat);
         return 1;
+    }
+    if (withPeer && !watcher.joined(PeerNick)) {
+        std::printf("hexchat did not join the channel: no peer figure\n");
+        stop(hexchat);
+        withPeer = false;
     }
     // Login replies, the first rebuilds of the windows and the bot's questions settle first.
     wait(3000);
-    const Sample busy = measure(host.processId(), seconds);
+    // Both over the same stretch of time, so that both see the same machine.
+    const Sample hostBefore = sample(host.processId());
+    const Sample peerBefore = withPeer ? sample(hexchat.processId()) : Sample{};
+    wait(seconds * 1000);
+    const Sample busy = difference(sample(host.processId()), hostBefore);
+    const Sample peer = withPeer ? difference(sample(hexchat.processId()), peerBefore) : Sample{};
 
     QProcess floorProcess;
     floorProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty-loop")});
@@ -241,15 +385,21 @@ int main(int argc, char** argv) {
     wait(1000);
     const Sample floor = measure(floorProcess.processId(), seconds);
 
-    std::printf("Idle for %d s, logged in, window bar enabled:\n", seconds);
-    print("plain Qt event loop (the floor)", floor, seconds, nullptr);
-    print("host with the messenger", busy, seconds, &floor);
+    std::printf("Idle for %d s, logged in and in the channel, window bar enabled (%s):\n", seconds,
+                display.isEmpty() ? "offscreen" : "Xvfb");
+    print("plain Qt event loop (the floor)", floor, seconds);
+    if (withPeer)
+        print("HexChat", peer, seconds);
+    print("host with the messenger", busy, seconds);
+    if (withPeer) {
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("  host / HexChat: %.2f x the CPU, %.2f x the wake-ups (goal <= 2 each)\n",
+                    ratio(busy.cpu, peer.cpu), ratio(double(busy.wakeups), double(peer.wakeups)));
+    }
 
-    floorProcess.kill();
-    floorProcess.waitForFinished(5000);
-    host.terminate();
-    if (!host.waitForFinished(20000))
-        host.kill();
+    stop(floorProcess);
+    stop(hexchat);
+    stop(host);
     ngircd.kill();
     ngircd.waitForFinished(5000);
     return 0;

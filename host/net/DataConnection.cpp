@@ -20,8 +20,6 @@ namespace {
 
 // A reply header longer than this is not a header; stop before it eats the memory.
 constexpr qsizetype MaxHeaderBytes = 256 * 1024;
-// How much one socket read takes at most (whole pieces of PacketSize).
-constexpr qint64 ReadBlockBytes = 256 * 1024;
 
 // The leading number of a text, read as far as it forms one (blanks before it skipped).
 qint64 leadingNumber(const QByteArray& text) {
@@ -258,6 +256,9 @@ QTcpSocket* DataConnection::connectSocket(const QString& host, int port) {
         return nullptr;
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A peer faster than the reader must wait in the system's buffers, not grow ours without
+    // end (every new stretch of an ever larger buffer is fresh memory, page by page).
+    socket->setReadBufferSize(ReadBufferBytes);
     return socket;
 }
 
@@ -499,16 +500,16 @@ DataConnection::Step DataConnection::readBody() {
     const quint64 transfer = m_transfer;
     // A handler may change PacketSize; the pieces of this read keep the size they started with.
     const qint64 packet = m_packetSize;
-    const qint64 block = qMax<qint64>(1, ReadBlockBytes / packet) * packet;
-    if (m_readBlock.size() < block)
-        m_readBlock.resize(block);
     for (;;) {
-        const qint64 got = m_socket->read(m_readBlock.data(), block);
+        // All the socket holds, at most ReadBufferBytes: taken whole, it is the socket's own
+        // block, handed over without a copy. It stays alive while its pieces are handed on,
+        // even if a handler starts another read on this object.
+        const QByteArray hold = m_socket->read(m_socket->bytesAvailable());
+        const qint64 got = hold.size();
         if (got <= 0)
             return Step::Continue;
         // Pieces are handed on one by one, each a PacketSize read as the socket would have given
-        // it; the block stays alive even if a handler starts another read on this object.
-        const QByteArray hold = m_readBlock;
+        // it.
         for (qint64 at = 0; at < got; at += packet) {
             if (takePiece(hold.constData() + at, qMin(packet, got - at)) == Step::Stop ||
                 !stillRunning(self, transfer))
@@ -516,8 +517,6 @@ DataConnection::Step DataConnection::readBody() {
         }
         if (!flushPending())
             return fail(FileFailed);
-        if (got < block)
-            return Step::Continue;
     }
 }
 

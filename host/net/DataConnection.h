@@ -75,6 +75,8 @@ public:
     static constexpr int DefaultConnectTimeoutMs = 15000;
     // Redirects followed in a row before the reply counts as a failure.
     static constexpr int MaxRedirects = 10;
+    // What the socket holds for a transfer at most; the rest waits in the system's buffers.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
     explicit DataConnection(QObject* parent = nullptr);
     ~DataConnection() override;
@@ -232,8 +234,7 @@ private:
     int m_socksStep = 0;
     QByteArray m_handshakeReply;
     QByteArray m_buffer;
-    QByteArray m_readBlock;
-    // File bytes counted but not yet written: a stretch of m_readBlock.
+    // File bytes counted but not yet written: a stretch of the block being read.
     const char* m_pendingData = nullptr;
     qint64 m_pendingCount = 0;
     qint64 m_bufferUsed = 0;

@@ -478,8 +478,10 @@ const QIcon& frmArdovan::trayFrame(int image) {
 
 void frmArdovan::tmrTaskAni_Timer() {
     m_trayImage = IconBase + AnimFrame;
+    // Each frame is drawn once and shown again and again: the tick only hands it on.
     const QIcon& icon = trayFrame(m_trayImage);
-    setWindowIcon(icon);
+    if (windowIcon().cacheKey() != icon.cacheKey())
+        setWindowIcon(icon);
     if (m_tray)
         m_tray->setIconHandle(icon);
     AnimFrame = AnimFrame >= 3 ? 0 : AnimFrame + 1;

@@ -136,8 +136,13 @@ void IRCWin::Refresh() {
     });
     trap.step([&] { showNewText(); });
     trap.step([&] {
-        // Moving the caret scrolls it into view as well.
-        RichTextBox1->moveCursor(QTextCursor::End);
+        // Moving the caret scrolls it into view as well. Text added where the caret stands
+        // carries it along, so mostly it is at the end already and only the scrolling is left.
+        const QTextCursor caret = RichTextBox1->textCursor();
+        if (caret.atEnd() && !caret.hasSelection())
+            RichTextBox1->ensureCursorVisible();
+        else
+            RichTextBox1->moveCursor(QTextCursor::End);
     });
     trap.step([&] {
         if (!m_doc.truncate())

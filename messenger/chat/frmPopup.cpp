@@ -117,6 +117,7 @@ frmPopup::frmPopup(MessengerContext& context, QWidget* parent)
     connect(&m_tmrShowDelay, &QTimer::timeout, this, &frmPopup::tmrShowDelay_Timer);
     connect(&m_slideTimer, &QTimer::timeout, this, &frmPopup::slideStep);
     applyIntervals();
+    setPointerMotion(std::make_unique<platform::ui::PointerMotion>());
 
     resize(px(M::Width), py(M::Picture1Top + M::FirstRowTop) + 1);
     move(screenGeometry().left(), screenGeometry().top() + py(InitialTop));
@@ -124,6 +125,15 @@ frmPopup::frmPopup(MessengerContext& context, QWidget* parent)
 }
 
 frmPopup::~frmPopup() = default;
+
+void frmPopup::setPointerMotion(std::unique_ptr<platform::ui::PointerMotion> motion) {
+    m_motion = std::move(motion);
+    if (m_motion)
+        connect(m_motion.get(), &platform::ui::PointerMotion::moved, this, [this] {
+            if (m_timer1.isActive())
+                Timer1_Timer();
+        });
+}
 
 void frmPopup::setTimerScale(double scale) {
     m_timerScale = scale;
@@ -334,15 +344,26 @@ void frmPopup::schedulePoll(const QPoint& global) {
     if (!m_available)
         return;
     // Fast only while the pointer can reach the bar soon or the bar has something going on;
-    // away from it a slower look is enough, and slower still while the pointer rests.
+    // away from it a slower look is enough, and slower still while the pointer rests. Where the
+    // platform tells when the pointer moves, a resting pointer far away is not asked for at
+    // all: its first move brings the poll back at once.
     int next = PollInterval;
+    bool resting = false;
     if (!pointerNearBar(global) && !m_tmrShowDelay.isActive() && !m_sliding && !m_expanded &&
         m_hoverWins == -1 && m_hoverNotice == -1) {
         next = global != m_lastPointer
                    ? FarPollInterval
                    : qBound(FarPollInterval, m_timer1.interval() * 2, RestPollInterval);
+        resting = global == m_lastPointer && next == RestPollInterval;
     }
     m_lastPointer = global;
+    if (resting && m_motion && m_motion->isAvailable()) {
+        if (!m_motion->isArmed())
+            m_motion->arm();
+        next = ParkedPollInterval;
+    } else if (m_motion && m_motion->isArmed()) {
+        m_motion->disarm();
+    }
     if (m_timer1.interval() != next || !m_timer1.isActive())
         m_timer1.start(next);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QList>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include "messenger/chat/WindowBarModel.h"
+#include "platform/ui/PointerMotion.h"
 
 class QLabel;
 
@@ -31,6 +33,9 @@ public:
     static constexpr int PollInterval = 15;      // ms, while the pointer can reach the bar soon
     static constexpr int FarPollInterval = 100;  // ms, while it moves away from the bar
     static constexpr int RestPollInterval = 500; // ms at most, while it rests away from the bar
+    // ms, while it rests away from the bar and the platform tells when the pointer moves: the
+    // poll then only looks after pointers whose moves are not told (see PointerMotion).
+    static constexpr int ParkedPollInterval = 4000;
     static constexpr int NearPixels = 150;       // how close to the bar counts as near
     static constexpr int ShowDelay = 500;        // ms
     static constexpr int SlideStepInterval = 10; // ms
@@ -49,6 +54,9 @@ public:
     // Test hooks: where the pointer is (screen pixels), and a factor for the show delay and the
     // slide's step interval.
     void setPointerSource(std::function<QPoint()> source) { m_pointer = std::move(source); }
+    // Test hook: what tells of the pointer's moves (the platform's by default).
+    void setPointerMotion(std::unique_ptr<platform::ui::PointerMotion> motion);
+    platform::ui::PointerMotion* pointerMotion() const { return m_motion.get(); }
     void setTimerScale(double scale);
 
     bool Expanded() const { return m_expanded; }
@@ -122,6 +130,7 @@ private:
     QTimer m_slideTimer;
     double m_timerScale = 1.0;
     std::function<QPoint()> m_pointer;
+    std::unique_ptr<platform::ui::PointerMotion> m_motion;
     qint16 m_hoverWins = -1;
     qint16 m_hoverNotice = -1;
     bool m_expanded = false;

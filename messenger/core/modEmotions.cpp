@@ -49,16 +49,19 @@ quint32 foldedAt(QStringView s, qsizetype i) {
     return i < s.size() ? folded(s[i]) : 0;
 }
 
-void findSpaces(QStringView s, std::vector<SpaceMark>& marks) {
+// Also which first characters follow a space at all (a bit for each, by the character's low six
+// bits): most entries are ruled out by that alone, without a look at the spaces.
+quint64 findSpaces(QStringView s, std::vector<SpaceMark>& marks) {
     marks.clear();
-    const QChar* const begin = s.data();
-    const QChar* const end = begin + s.size();
-    for (const QChar* c = begin; c != end; ++c) {
-        if (c->unicode() == ' ') {
-            const qsizetype at = c - begin;
-            marks.push_back({at, foldedAt(s, at + 1) | foldedAt(s, at + 2) << 16});
-        }
+    quint64 starts = 0;
+    // A picture is a long stretch without a space: the search skips it quickly.
+    for (qsizetype at = s.indexOf(QLatin1Char(' ')); at >= 0;
+         at = s.indexOf(QLatin1Char(' '), at + 1)) {
+        const quint32 first = foldedAt(s, at + 1);
+        marks.push_back({at, first | foldedAt(s, at + 2) << 16});
+        starts |= quint64(1) << (first & 63);
     }
+    return starts;
 }
 
 // Whether `s` holds the break mark: a scan for its first character first, which most lines
@@ -210,15 +213,17 @@ QString modEmotions::ReplaceEmotion(const QString& text) const {
     // followed by the replacement of every "[#13]": the line's spaces are found again, and the
     // marks looked for, only once a replacement has changed it.
     std::vector<SpaceMark> marks;
-    marks.reserve(64);
+    marks.reserve(256);
+    quint64 starts = 0;
     bool marksKnown = false;
     bool breaks = holdsBreak(s);
     for (const Entry& e : m_entries) {
         if (!marksKnown) {
-            findSpaces(s, marks);
+            starts = findSpaces(s, marks);
             marksKnown = true;
         }
-        if (replaceAfterSpaces(s, marks, {e.needle, e.replacement, e.key, e.keyMask})) {
+        const bool mayStart = !(e.keyMask & 0xFFFF) || (starts >> (e.key & 63) & 1) != 0;
+        if (mayStart && replaceAfterSpaces(s, marks, {e.needle, e.replacement, e.key, e.keyMask})) {
             marksKnown = false;
             breaks = holdsBreak(s);
         }

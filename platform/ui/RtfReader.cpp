@@ -454,6 +454,8 @@ struct RtfReader::Private {
         length += text.size();
     }
 
+    void emitChar(QChar c) { emitText(QStringView(&c, 1)); }
+
     void emitBreak() {
         materializeBreak();
         flushRun();
@@ -498,7 +500,7 @@ struct RtfReader::Private {
         }
         switch (top().dest) {
         case Dest::Text:
-            emitText(QString(c));
+            emitText(QStringView(&c, 1));
             break;
         case Dest::FontTable:
             if (c == QLatin1Char(';')) {
@@ -551,40 +553,58 @@ struct RtfReader::Private {
     // A run of picture data at once: the common characters (hex digits, ASCII blanks) take a
     // short path straight into the data; anything else goes through pictureHex, which judges
     // and reports it.
+    // The hex text of the picture met last, when it came in one run (as a chat line's emoticon
+    // does), and of the one being read: the same text again gives the same bytes, and a
+    // comparison costs less than reading it digit by digit.
+    QString lastPictureHex;
+    QString firstPictureRun;
+    int pictureRuns = 0;
+
     void pictureHexRun(QStringView run) {
+        if (pictureRuns++ == 0 && pictureData.isEmpty() && pendingNibble < 0 && !pictureBad) {
+            if (!lastPictureHex.isEmpty() && run == QStringView(lastPictureHex)) {
+                pictureData = lastPictureData;
+                firstPictureRun = lastPictureHex;
+                return;
+            }
+            firstPictureRun = run.toString();
+        }
         const qsizetype room = kMaxPictureBytes - pictureData.size();
         qsizetype used = pictureData.size();
         pictureData.resize(used + qMin(room, run.size() / 2 + 1));
-        char* out = pictureData.data();
         const qsizetype limit = pictureData.size();
-        for (const QChar c : run) {
-            if (pictureBad)
-                break;
-            const char16_t u = c.unicode();
+        // The common case in locals: pairs of digits straight into the data.
+        int nibble = pendingNibble;
+        char* out = pictureData.data();
+        const char16_t* p = run.utf16();
+        const char16_t* const end = p + run.size();
+        while (p != end && !pictureBad) {
+            const char16_t u = *p++;
             const int v = u < 0x80 ? kHexDigits[u] : kNotHex;
-            if (v == kBlank)
-                continue;
-            if (v == kNotHex) {
-                pictureData.truncate(used);
-                pictureHex(c);
-                used = pictureData.size();
-                pictureData.resize(limit);
-                out = pictureData.data();
+            if (v >= 0) {
+                if (nibble < 0) {
+                    nibble = v;
+                    continue;
+                }
+                if (used < limit && used < kMaxPictureBytes) {
+                    out[used++] = char(nibble * 16 + v);
+                    nibble = -1;
+                    continue;
+                }
+            } else if (v == kBlank) {
                 continue;
             }
-            if (pendingNibble < 0) {
-                pendingNibble = v;
-            } else if (used >= limit || used >= kMaxPictureBytes) {
-                pictureData.truncate(used);
-                pictureHex(c); // reports the size
-                used = pictureData.size();
-                pictureData.resize(limit);
-                out = pictureData.data();
-            } else {
-                out[used++] = char(pendingNibble * 16 + v);
-                pendingNibble = -1;
-            }
+            // Anything else (a character that is no digit, or the size limit) is judged and
+            // reported by pictureHex.
+            pictureData.truncate(used);
+            pendingNibble = nibble;
+            pictureHex(QChar(u));
+            nibble = pendingNibble;
+            used = pictureData.size();
+            pictureData.resize(limit);
+            out = pictureData.data();
         }
+        pendingNibble = nibble;
         pictureData.truncate(used);
     }
 
@@ -618,6 +638,8 @@ struct RtfReader::Private {
     void finishPicture() {
         const PictureKind kind = pictureKind;
         const bool bad = pictureBad;
+        const bool wholeBytes = pendingNibble < 0;
+        const bool oneRun = pictureRuns == 1;
         QByteArray data = std::move(pictureData);
         pictureData.clear();
         pendingNibble = -1;
@@ -640,6 +662,10 @@ struct RtfReader::Private {
             lastPicture = *found;
             lastPictureData = data;
         }
+        if (oneRun && wholeBytes)
+            lastPictureHex = firstPictureRun;
+        else
+            lastPictureHex.clear();
         const Picture* known = &lastPicture;
         if (!known->error.isEmpty()) {
             fail(known->error);
@@ -845,7 +871,7 @@ struct RtfReader::Private {
             emitBreak();
             break;
         case Word::Line:
-            emitText(QString(QChar(QChar::LineSeparator)));
+            emitChar(QChar(QChar::LineSeparator));
             break;
         case Word::Tab:
             emitText(QStringLiteral("\t"));
@@ -880,7 +906,7 @@ struct RtfReader::Private {
             const int unit = (hasParam ? param : 0) & 0xFFFF;
             skipFallback = 0;
             if (unit >= 0x20 || unit == '\t')
-                emitText(QString(QChar(char16_t(unit))));
+                emitChar(QChar(char16_t(unit)));
             skipFallback = g.uc;
             break;
         }
@@ -888,6 +914,7 @@ struct RtfReader::Private {
             setDest(Dest::Picture);
             pictureKind = PictureKind::None;
             pictureData.clear();
+            pictureRuns = 0;
             pendingNibble = -1;
             pictureBad = false;
             picW = picH = picWGoal = picHGoal = 0;
@@ -900,25 +927,25 @@ struct RtfReader::Private {
             setDest(Dest::Skip);
             break;
         case Word::Emdash:
-            emitText(QString(QChar(0x2014)));
+            emitChar(QChar(0x2014));
             break;
         case Word::Endash:
-            emitText(QString(QChar(0x2013)));
+            emitChar(QChar(0x2013));
             break;
         case Word::Bullet:
-            emitText(QString(QChar(0x2022)));
+            emitChar(QChar(0x2022));
             break;
         case Word::Lquote:
-            emitText(QString(QChar(0x2018)));
+            emitChar(QChar(0x2018));
             break;
         case Word::Rquote:
-            emitText(QString(QChar(0x2019)));
+            emitChar(QChar(0x2019));
             break;
         case Word::Ldblquote:
-            emitText(QString(QChar(0x201C)));
+            emitChar(QChar(0x201C));
             break;
         case Word::Rdblquote:
-            emitText(QString(QChar(0x201D)));
+            emitChar(QChar(0x201D));
             break;
         }
     }

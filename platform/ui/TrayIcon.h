@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -70,9 +71,17 @@ class TrayFallbackWindow : public QWidget {
     Q_OBJECT
 public:
     explicit TrayFallbackWindow(TrayIcon* owner);
+    ~TrayFallbackWindow() override;
     void placeAtCorner();
+    // Shows the owner's icon as it is now.
+    void showIcon();
+    // What the window shows for `icon`, in its own pixels.
+    QImage frame(const QIcon& icon) const;
+    // Whether frames go to the display without a repaint (X11; see showIcon).
+    bool showsFramesOnTheServer() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,7 +90,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class ServerFrames;
     QPointer<TrayIcon> m_owner;
+    std::unique_ptr<ServerFrames> m_serverFrames;
+    bool m_serverFramesTried = false;
 };
 
 } // namespace platform::ui

@@ -301,6 +301,45 @@ TEST(RtfReader, MarksGiveTheLengthsAReadingSplitThereWouldGive) {
     }
 }
 
+// Pictures met again are taken from what the same text gave before: each must show what a
+// reader meeting it for the first time shows, also when a text only begins the same, is broken
+// over lines, or stops half a byte short.
+TEST(RtfReader, APictureMetAgainShowsWhatItsTextSays) {
+    const auto hexOf = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "PNG");
+        return QString::fromLatin1(bytes.toHex());
+    };
+    const QString small = hexOf(smiley(8));
+    QString broken = small;
+    broken.insert(small.size() / 2, QStringLiteral("\r\n"));
+    const QStringList texts = {small,
+                               hexOf(smiley(12)),
+                               broken,
+                               small.left(small.size() - 1),
+                               small + QStringLiteral("0"),
+                               small + QStringLiteral("00"),
+                               small};
+    QTextDocument seen;
+    RtfReader again(&seen);
+    again.append(Head);
+    QTextDocument fresh;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& hex : texts) {
+            const QString group = QStringLiteral("{\\pict\\pngblip ") + hex + QStringLiteral("}-");
+            again.append(group);
+            RtfReader first(&fresh); // nothing met before
+            first.append(Head);
+            first.append(group);
+        }
+    }
+    EXPECT_EQ(describe(seen), describe(fresh));
+    EXPECT_TRUE(describe(seen).startsWith(QStringLiteral("[img 8x8]-[img 12x12]-[img 8x8]-")))
+        << describe(seen).toStdString();
+}
+
 TEST(RtfReader, TakesNewTablesWithoutRereadingText) {
     QTextDocument d;
     RtfReader r(&d);

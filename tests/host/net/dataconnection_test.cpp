@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -14,7 +17,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 using ardovan::DataConnection;
 using testsupport::HttpRequest;
@@ -551,6 +556,45 @@ TEST_F(DataConnectionTest, PiecesAreReportedOneByOneAndTheFileHoldsWhatWasCounte
         EXPECT_EQ(read(file("out")), content.left(counts.last()));
         delete watch.data();
     }
+}
+
+// A peer far ahead of a slow reader waits in the system's buffers: the connection never takes
+// more than ReadBufferBytes off the socket at once, so its own memory stays bounded. With
+// pieces larger than any read, each piece is one read off the socket.
+TEST_F(DataConnectionTest, AReaderThatFallsBehindTakesABoundedReadAtATime) {
+    constexpr qint64 Size = 8 * 1024 * 1024;
+    constexpr int Ahead = int(2 * DataConnection::ReadBufferBytes);
+    m_server.route("/big", HttpScript().send(HttpScript::header(200)).send(body(Size)).close());
+    DataConnection c;
+    toFile(c, file("big"));
+    c.setPacketSize(int(Size));
+    Events events(&c);
+    qint64 previous = 0;
+    qint64 largestRead = 0;
+    int queued = 0;
+    bool stalled = false;
+    QObject::connect(&c, &DataConnection::BytesReceived, [&](qint64 n, int) {
+        largestRead = qMax(largestRead, n - previous);
+        previous = n;
+        if (stalled)
+            return;
+        stalled = true;
+        // Once, the reader stalls until the system holds a good stretch for it.
+        const auto* socket = c.findChild<QTcpSocket*>();
+        ASSERT_NE(socket, nullptr);
+        QDeadlineTimer bound(5000);
+        while (queued < Ahead && !bound.hasExpired()) {
+            if (::ioctl(int(socket->socketDescriptor()), FIONREAD, &queued) != 0)
+                break;
+            QThread::msleep(1);
+        }
+    });
+    c.FetchURLString(m_server.url(QStringLiteral("/big")));
+    ASSERT_TRUE(events.wait(20000));
+    EXPECT_EQ(events.log.last(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(QFileInfo(file("big")).size(), Size);
+    ASSERT_GE(queued, Ahead) << "the peer never got ahead of the reader";
+    EXPECT_LE(largestRead, DataConnection::ReadBufferBytes);
 }
 
 TEST_F(DataConnectionTest, AHandlerMayDestroyTheConnection) {

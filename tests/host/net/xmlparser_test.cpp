@@ -289,8 +289,7 @@ TEST(XMLParser, UnescapeInOnePassDoesWhatTheFiveReplacementsDo) {
         return text;
     };
     for (const QString& s : drawnTexts("&ltg;ampquos", 5000, 24, 11)) {
-        if (s.contains(QLatin1Char('&')) && s.indexOf(QLatin1Char(';'), s.indexOf(u'&')) > 0)
-            EXPECT_EQ(XMLUnescape(s), reference(s)) << s.toStdString();
+        EXPECT_EQ(XMLUnescape(s), reference(s)) << s.toStdString();
         EXPECT_EQ(XMLUnescape(QStringView(s)), reference(s)) << s.toStdString();
     }
 }

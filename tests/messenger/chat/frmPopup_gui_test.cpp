@@ -11,6 +11,7 @@
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/core/modWinManager.h"
 #include "messenger/core/MessengerContext.h"
+#include "platform/ui/PointerMotion.h"
 #include "tests/support/FakeChatWindows.h"
 #include "tests/support/PromptRecorder.h"
 
@@ -196,6 +197,65 @@ TEST_F(WindowBar, ThePointerPollIsFastOnlyNearTheBar) {
     pointer = screen().topRight() + QPoint(-40, 100);
     bar->Timer1_Timer();
     EXPECT_EQ(bar->pollInterval(), frmPopup::PollInterval);
+}
+
+namespace {
+
+// The platform's word on pointer moves, given by the test.
+class FakeMotion : public platform::ui::PointerMotion {
+public:
+    bool isAvailable() const override { return true; }
+    void arm() override {
+        setArmed(true);
+        ++arms;
+    }
+    void disarm() override { setArmed(false); }
+    void move() { tell(); }
+    int arms = 0;
+};
+
+} // namespace
+
+// Where the platform tells of the pointer's moves, a pointer resting far from the bar is asked
+// for only now and then (for pointers whose moves go untold); its first move brings the poll
+// back at once, and so does a move the slow look finds.
+TEST_F(WindowBar, APointerRestingFarAwayIsLeftAloneUntilItMoves) {
+    addPM(QStringLiteral("Alice"));
+    auto owned = std::make_unique<FakeMotion>();
+    FakeMotion* motion = owned.get();
+    bar->setPointerMotion(std::move(owned));
+    int looks = 0;
+    bar->setPointerSource([&] {
+        ++looks;
+        return pointer;
+    });
+    pointer = farAway();
+    for (int i = 0; i < 4; ++i)
+        bar->Timer1_Timer();
+    EXPECT_EQ(bar->pollInterval(), frmPopup::ParkedPollInterval);
+    EXPECT_TRUE(motion->isArmed());
+    bar->Timer1_Timer(); // the slow look finds it where it was
+    EXPECT_EQ(bar->pollInterval(), frmPopup::ParkedPollInterval);
+    EXPECT_EQ(motion->arms, 1);
+
+    // A told move: the pointer is looked at at once, on the edge the delay starts.
+    pointer = topEdge();
+    const int before = looks;
+    motion->move();
+    EXPECT_EQ(looks, before + 1);
+    EXPECT_TRUE(bar->showDelayRunning());
+    EXPECT_EQ(bar->pollInterval(), frmPopup::PollInterval);
+    EXPECT_FALSE(motion->isArmed());
+
+    // Away and resting again; then moved without a word: the slow look finds it.
+    pointer = farAway();
+    for (int i = 0; i < 5; ++i)
+        bar->Timer1_Timer();
+    ASSERT_EQ(bar->pollInterval(), frmPopup::ParkedPollInterval);
+    pointer = farAway() + QPoint(0, 40);
+    bar->Timer1_Timer();
+    EXPECT_EQ(bar->pollInterval(), frmPopup::FarPollInterval);
+    EXPECT_FALSE(motion->isArmed());
 }
 
 TEST_F(WindowBar, SwitchesKeepTheBarUpOrHideTheNoticeStrip) {

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -333,6 +334,34 @@ TEST_F(IRCWinTest, ViewMatchesAFreshReadingWhenPiecesSplitTheirLineEnds) {
         ASSERT_TRUE(fresh.setTextRTF(win->documentRtf())) << fresh.errorString().toStdString();
         ASSERT_EQ(viewText(), fresh.toPlainText()) << i;
     }
+}
+
+// Every line leaves the caret at the end, without a selection, and the newest line in sight:
+// whether the caret was carried there by the text or put elsewhere by the member.
+TEST_F(IRCWinTest, EachLineLeavesTheCaretAtTheEndAndTheNewestLineInSight) {
+    win->resize(300, 80);
+    win->show();
+    const auto atEnd = [&] {
+        const QTextCursor c = win->view()->textCursor();
+        return c.atEnd() && !c.hasSelection();
+    };
+    const auto inSight = [&] {
+        return win->view()->viewport()->rect().contains(win->view()->cursorRect());
+    };
+    for (int i = 0; i < 40; ++i) {
+        win->AddIRCLine(QStringLiteral("line %1").arg(i), 3, 2);
+        ASSERT_TRUE(atEnd()) << i;
+        ASSERT_TRUE(inSight()) << i;
+        if (i == 10)
+            win->setSelStart(0); // the member clicks at the top
+        if (i == 20) {
+            QTextCursor c = win->view()->textCursor();
+            c.setPosition(3, QTextCursor::KeepAnchor); // a selection up to the end
+            win->view()->setTextCursor(c);
+            win->view()->verticalScrollBar()->setValue(0);
+        }
+    }
+    EXPECT_GT(win->view()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(IRCWinTest, FailuresGoThroughTheErrorTrap) {
