@@ -25,8 +25,10 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/MessengerIcons.h"
 #include "messenger/core/MessengerInfo.h"
+#include "messenger/core/MessengerLook.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/main/MessengerWindows.h"
+#include "messenger/main/PanelTabs.h"
 #include "messenger/main/TrafficRouter.h"
 #include "messenger/main/frmMOTD.h"
 #include "messenger/panels/UserList.h"
@@ -89,12 +91,12 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
     // The channels panel answers the server's channel list and our own joins, parts and join
     // refusals.
     ChannelsPanel* channels = m_channelsPanel;
-    connect(m_irc, &IRCServ::ChannelListReply, channels,
-            &ChannelsPanel::IRCServ1_ChannelListReply, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::ChannelListReply, channels, &ChannelsPanel::IRCServ1_ChannelListReply,
+            Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouJoinChannel, channels, &ChannelsPanel::IRCServ1_YouJoinChannel,
             Qt::DirectConnection);
-    connect(m_irc, &IRCServ::AlreadyInChannel, channels,
-            &ChannelsPanel::IRCServ1_AlreadyInChannel, Qt::DirectConnection);
+    connect(m_irc, &IRCServ::AlreadyInChannel, channels, &ChannelsPanel::IRCServ1_AlreadyInChannel,
+            Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouPartChannel, channels, &ChannelsPanel::IRCServ1_YouPartChannel,
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouAreNotInThisChannel, channels,
@@ -168,13 +170,8 @@ void Form1::buildWidgets() {
     stateRow->addWidget(m_imgMailOK);
     stateRow->addWidget(m_imgMailErr);
 
-    auto* tabs = new QTabWidget(this);
+    auto* tabs = new PanelTabs(this);
     tabs->setObjectName(QStringLiteral("Tabs"));
-    // The tab strip's own colours: light tabs, the selected one filled.
-    tabs->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: rgb(234, 242, 249); color: rgb(102, 131, 230);"
-        " padding: 3px 7px; border: 1px solid rgb(102, 131, 230); }"
-        "QTabBar::tab:selected { background: rgb(102, 131, 230); color: white; }"));
     m_tabs = tabs;
 
     m_usersPanel = new UsersPanel(m_context, tabs);
@@ -226,7 +223,7 @@ void Form1::buildActionArea(QWidget* area) {
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);
         label->setCursor(Qt::PointingHandCursor);
-        label->setStyleSheet(QStringLiteral("color: rgb(102, 131, 230);"));
+        MessengerLook::setTextColour(label, MessengerLook::accent());
         label->installEventFilter(this);
         return label;
     };
@@ -734,8 +731,7 @@ void Form1::applyTimerIntervals() {
     m_tmrWHOUpdate.setInterval(scaled(WHOUpdateInterval));
     m_tmMailRefresh.setInterval(scaled(m_mailCheckPeriod));
     if (m_channelsPanel) {
-        m_channelsPanel->tmrRefreshUsers().setInterval(
-            scaled(ChannelsPanel::RefreshUsersInterval));
+        m_channelsPanel->tmrRefreshUsers().setInterval(scaled(ChannelsPanel::RefreshUsersInterval));
         m_channelsPanel->tmrDisplayKeyChans().setInterval(
             scaled(ChannelsPanel::DisplayKeyChansInterval));
     }
