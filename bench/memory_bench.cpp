@@ -1,20 +1,23 @@
 // What the whole host (tray, wireless probe, messenger) keeps in memory.
 //
-//   build/bin/memory_bench reconnects [count]   the host's heap across `count` (30) restarts of
-//                                               the IRC server it is logged in to
-//   build/bin/memory_bench channel [users]      the host and HexChat, each logged in to the same
-//                                               channel of `users` (1,000) members: resident
-//                                               and proportional memory side by side
+//   build/bin/memory_bench reconnects [count]
+//       The host's heap across `count` (30) restarts of the ngircd it is logged in to, after
+//       five to warm up: bytes in use every five reconnects, and the resident size before and
+//       after malloc_trim. The host is this program started with --host: the `ardovan`
+//       program's own start-up (tray, probe, menu, plug-in list) with the messenger's classes
+//       served from this program rather than the plug-in library, so that the messenger's
+//       timers can be scaled (its reconnect delay of 10 s becomes 100 ms).
+//   build/bin/memory_bench channel [users [seconds]]
+//       The `ardovan` program of this build, twice (once as it starts, the messenger's main
+//       window hidden; once with that window shown), and HexChat, each logged in to the same
+//       channel of `users` (1,000) members on a loopback server under one Xvfb: resident,
+//       proportional and private memory, peak and heap in use, `seconds` (20) after joining.
 //
-// The host runs in a process of its own: this program started with --host, which is the
-// `ardovan` program (the same start-up, tray, probe and menu) with the messenger's classes
-// served from this program instead of the plug-in library, so its timers can be scaled (the
-// reconnect delay of 10 s becomes 100 ms) and its heap read in place (glibc's mallinfo2, the
-// count the messenger's reconnect test reads). It answers commands on its standard input:
-// "heap" (bytes in use, resident and proportional KiB), "trim" (malloc_trim, then the same),
-// "show" (the messenger's main window, as its tray item shows it).
+// Both read the heap inside the host through the probe (memory_probe.cpp, preloaded into
+// `ardovan`). MEMORY_BENCH_WRAP="heaptrack" runs the hosts under a heap profiler, which then
+// lists what was alive at the end as not freed.
 //
-// Everything runs in a throw-away home; nothing but loopback is contacted.
+// Everything runs in throw-away homes; nothing but loopback is contacted.
 #include "host/shell/HostMain.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
@@ -24,11 +27,6 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/RegistryStore.h"
 
-#include <malloc.h>
-#include <signal.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,9 +39,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
-#include <QPointer>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -59,7 +55,6 @@ const QString Channel = QStringLiteral("#corvane");
 // ---------------------------------------------------------------------------------------------
 // The host side (--host SCALE).
 
-bool g_hostMode = false;
 double g_timerScale = 1.0;
 std::weak_ptr<telvora::MessengerContext> g_context;
 
@@ -73,71 +68,7 @@ std::shared_ptr<telvora::MessengerContext> messengerContext() {
     return context;
 }
 
-// Bytes allocated and not freed: glibc's count, or under AddressSanitizer its allocator's (the
-// resident size of a sanitized program also holds the blocks its quarantine keeps aside).
-qint64 heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
-#endif
-}
-
-void answer(const QByteArray& command) {
-    if (command == "trim")
-        malloc_trim(0);
-    if (command == "heap" || command == "trim") {
-        std::printf("heap %lld\n", heapInUse());
-    } else if (command == "abort") {
-        // Ends at once with everything still in place: a heap profiler then lists what was
-        // alive as not freed.
-        ::raise(SIGKILL);
-    } else if (command == "show") {
-        // What the messenger's tray item does.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("Form1")) {
-                w->show();
-                w->raise();
-                w->activateWindow();
-            }
-        std::printf("shown\n");
-    } else {
-        std::printf("unknown %s\n", command.constData());
-    }
-    std::fflush(stdout);
-}
-
-void installCommands() {
-    if (!g_hostMode)
-        return;
-    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
-    auto* pending = new QByteArray;
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, pending] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            notifier->setEnabled(false);
-            return;
-        }
-        pending->append(buffer, n);
-        qsizetype end;
-        while ((end = pending->indexOf('\n')) >= 0) {
-            const QByteArray command = pending->left(end).trimmed();
-            pending->remove(0, end + 1);
-            answer(command);
-        }
-    });
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installCommands)
-
-namespace {
-
 int runHostMode(int argc, char** argv, double scale) {
-    g_hostMode = true;
     g_timerScale = scale;
     // What the plug-in library's factory does, with the timers scaled.
     platform::com::ClassRegistry::registerLocal(
@@ -340,10 +271,16 @@ struct Resident {
     qint64 rss = -1;
     qint64 pss = -1;
     qint64 uss = -1;
+    qint64 peak = -1; // the highest RSS so far (VmHWM)
 };
 
 Resident residentOf(qint64 pid) {
     Resident r;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                r.peak = l.mid(6).trimmed().split(' ').value(0).toLongLong();
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
         return r;
@@ -360,9 +297,8 @@ Resident residentOf(qint64 pid) {
     return r;
 }
 
-// A program started for the bench: the host (this program in --host mode, which answers
-// commands) or a peer. MEMORY_BENCH_WRAP="heaptrack -o /tmp/host" runs the --host processes
-// under a profiler.
+// A program started for the bench: a host, which answers the probe's commands (memory_probe.cpp),
+// or a peer. MEMORY_BENCH_WRAP="heaptrack -o /tmp/host" runs the hosts under a profiler.
 class Process {
 public:
     bool start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
@@ -370,7 +306,7 @@ public:
         QStringList arguments = args;
         const QStringList wrap =
             qEnvironmentVariable("MEMORY_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!wrap.isEmpty() && args.value(0) == QLatin1String("--host")) {
+        if (!wrap.isEmpty() && env.value(QStringLiteral("MEMORY_PROBE")) == QLatin1String("1")) {
             arguments = wrap.mid(1) + QStringList{program} + args;
             command = wrap.first();
             m_wrapped = true;
@@ -381,9 +317,18 @@ public:
         m_process.start(command, arguments);
         return m_process.waitForStarted(10000);
     }
-    bool startHost(double timerScale, const QProcessEnvironment& env) {
+    // This program's host mode: the host with the messenger's timers at `timerScale`.
+    bool startHost(double timerScale, QProcessEnvironment env) {
+        env.insert(QStringLiteral("MEMORY_PROBE"), QStringLiteral("1"));
         return start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--host"), QString::number(timerScale)}, env);
+    }
+    // The `ardovan` program of this build with the probe preloaded.
+    bool startArdovan(QProcessEnvironment env) {
+        const QString bin = QCoreApplication::applicationDirPath();
+        env.insert(QStringLiteral("MEMORY_PROBE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_PRELOAD"), bin + QStringLiteral("/../lib/memory_probe.so"));
+        return start(bin + QStringLiteral("/ardovan"), {}, env);
     }
     ~Process() {
         if (m_process.state() == QProcess::NotRunning)
@@ -763,8 +708,13 @@ HexChatStart hexchatStart(const BenchHome& home, const QString& display, quint16
     return start;
 }
 
-void printResident(const char* what, const Resident& r, const Resident* peer) {
-    std::printf("  %-44s %8.1f %8.1f %8.1f", what, mib(r.rss), mib(r.pss), mib(r.uss));
+void printResident(const char* what, const Resident& r, qint64 heap, const Resident* peer) {
+    std::printf("  %-44s %8.1f %8.1f %8.1f %8.1f", what, mib(r.rss), mib(r.pss), mib(r.uss),
+                mib(r.peak));
+    if (heap >= 0)
+        std::printf(" %8.2f", mb(heap));
+    else
+        std::printf(" %8s", "");
     if (peer && peer->rss > 0)
         std::printf("   %.2f x HexChat's RSS", double(r.rss) / double(peer->rss));
     std::printf("\n");
@@ -782,25 +732,23 @@ int channel(int users, int settleSeconds) {
     }
     ChannelServer server(users);
 
-    BenchHome plainHome;
-    plainHome.setUpMessenger(server.port(), QStringLiteral("plain"));
-    if (!plainHome.registerMessenger()) {
-        std::fprintf(stderr, "memory_bench: cannot register the messenger\n");
+    // Ours twice, each in a home of its own (one host per user), the same program.
+    const auto startOurs = [&](BenchHome& home, const QString& nick, Process& host) {
+        home.setUpMessenger(server.port(), nick);
+        if (!home.registerMessenger())
+            return false;
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        return host.startArdovan(env);
+    };
+    BenchHome plainHome, shownHome;
+    Process plain, shown;
+    if (!startOurs(plainHome, QStringLiteral("plain"), plain) ||
+        !startOurs(shownHome, QStringLiteral("shown"), shown)) {
+        std::fprintf(stderr, "memory_bench: cannot register or start the host\n");
         return 1;
     }
-    QProcessEnvironment plainEnv = plainHome.environment();
-    plainEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    plainEnv.insert(QStringLiteral("DISPLAY"), x.display());
-    Process plain;
-    plain.start(QCoreApplication::applicationDirPath() + QStringLiteral("/ardovan"), {}, plainEnv);
-
-    BenchHome shownHome;
-    shownHome.setUpMessenger(server.port(), QStringLiteral("shown"));
-    QProcessEnvironment shownEnv = shownHome.environment();
-    shownEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    shownEnv.insert(QStringLiteral("DISPLAY"), x.display());
-    Process shown;
-    shown.startHost(1.0, shownEnv);
 
     BenchHome hexHome;
     const HexChatStart hexStart = hexchatStart(hexHome, x.display(), server.port());
@@ -810,6 +758,7 @@ int channel(int users, int settleSeconds) {
         hexchat.start(hexStart.program, hexStart.args, hexStart.env);
     else
         std::printf("HexChat is not installed (Debian package hexchat): ours alone.\n");
+
     const bool in = waitUntil(
         [&] {
             return server.listed("plain") && server.listed("shown") &&
@@ -817,9 +766,7 @@ int channel(int users, int settleSeconds) {
         },
         60000);
     if (!in) {
-        std::fprintf(stderr,
-                     "memory_bench: not everyone joined (ardovan %d, host %d, HexChat "
-                     "%d)\n",
+        std::fprintf(stderr, "memory_bench: not everyone joined (ours %d and %d, HexChat %d)\n",
                      server.listed("plain"), server.listed("shown"), server.joined("hexbench"));
         return 1;
     }
@@ -828,19 +775,21 @@ int channel(int users, int settleSeconds) {
     wait(settleSeconds * 1000);
 
     const Resident hex = withHexchat ? residentOf(hexchat.pid()) : Resident{};
-    const Resident plainFigures = residentOf(plain.pid());
+    const HostMemory plainFigures = hostMemory(plain, false);
     const HostMemory shownFigures = hostMemory(shown, false);
     std::printf("Logged in to a channel of %d members (+ the clients), %d s after joining, "
-                "under Xvfb; MiB:\n",
+                "under one Xvfb; MiB (heap: MB in use):\n",
                 users, settleSeconds);
-    std::printf("  %-44s %8s %8s %8s\n", "", "RSS", "PSS", "private");
+    std::printf("  %-44s %8s %8s %8s %8s %8s\n", "", "RSS", "PSS", "private", "peak", "heap");
     if (withHexchat)
-        printResident("HexChat", hex, nullptr);
-    printResident("ardovan with the messenger (window hidden)", plainFigures,
+        printResident("HexChat", hex, -1, nullptr);
+    printResident("ardovan, the messenger's window hidden", plainFigures.resident,
+                  plainFigures.heap, withHexchat ? &hex : nullptr);
+    printResident("ardovan, the messenger's window open", shownFigures.resident, shownFigures.heap,
                   withHexchat ? &hex : nullptr);
-    printResident("host with the messenger's main window open", shownFigures.resident,
-                  withHexchat ? &hex : nullptr);
-    std::printf("  heap in use in the host with its window open: %.2f MB\n", mb(shownFigures.heap));
+    const HostMemory trimmed = hostMemory(shown, true);
+    std::printf("  with its window open, after malloc_trim: RSS %.1f MiB\n",
+                mib(trimmed.resident.rss));
     return 0;
 }
 

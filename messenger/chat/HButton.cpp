@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "messenger/chat/WindowBarStyle.h"
+#include "messenger/core/MessengerLook.h"
 
 namespace telvora {
 
@@ -46,10 +47,10 @@ HButton::HButton(QWidget* parent)
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_imgActive->hide();
-    m_shape1->setFrameShape(QFrame::Box);
-    m_shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 1px solid %1; background: "
-                                           "transparent; }")
-                                .arg(WindowBarStyle::frameColor().name()));
+    // A plain 1-pixel box in the frame colour over a see-through inside.
+    m_shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_shape1->setLineWidth(1);
+    MessengerLook::setTextColour(m_shape1, WindowBarStyle::frameColor());
     m_shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_shape1->hide();
 

@@ -13,6 +13,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/MessengerLook.h"
 #include "messenger/mail/MailIcons.h"
 #include "messenger/mail/MailListing.h"
 #include "messenger/mail/MailTransport.h"
@@ -25,18 +26,19 @@ namespace ui = platform::ui;
 namespace {
 
 const QColor Pressed(175, 181, 243);
-const QColor Released(234, 242, 249);
 
 void paintButton(QLabel* label, bool pressed) {
-    label->setStyleSheet(QStringLiteral("background-color: %1; padding: 3px 8px;")
-                             .arg((pressed ? Pressed : Released).name()));
+    MessengerLook::setBackground(label, pressed ? Pressed : MessengerLook::light());
 }
 
 QLabel* link(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setCursor(Qt::PointingHandCursor);
-    label->setStyleSheet(QStringLiteral("color: #2040a0; text-decoration: underline;"));
+    MessengerLook::setTextColour(label, QColor(0x20, 0x40, 0xa0));
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
     return label;
 }
 
@@ -59,6 +61,7 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
         auto* button = new QLabel(captions.at(i), this);
         button->setObjectName(QStringLiteral("MailBtn%1").arg(i));
         button->setCursor(Qt::PointingHandCursor);
+        button->setContentsMargins(11, 3, 12, 3);
         button->installEventFilter(this);
         paintButton(button, i == 0);
         m_mailBtn << button;

@@ -25,8 +25,10 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/MessengerIcons.h"
 #include "messenger/core/MessengerInfo.h"
+#include "messenger/core/MessengerLook.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/main/MessengerWindows.h"
+#include "messenger/main/PanelTabs.h"
 #include "messenger/main/TrafficRouter.h"
 #include "messenger/main/frmMOTD.h"
 #include "messenger/panels/UserList.h"
@@ -182,13 +184,8 @@ void Form1::buildWidgets() {
     stateRow->addWidget(m_imgMailOK);
     stateRow->addWidget(m_imgMailErr);
 
-    auto* tabs = new QTabWidget(this);
+    auto* tabs = new PanelTabs(this);
     tabs->setObjectName(QStringLiteral("Tabs"));
-    // The tab strip's own colours: light tabs, the selected one filled.
-    tabs->setStyleSheet(
-        QStringLiteral("QTabBar::tab { background: rgb(234, 242, 249); color: rgb(102, 131, 230);"
-                       " padding: 3px 7px; border: 1px solid rgb(102, 131, 230); }"
-                       "QTabBar::tab:selected { background: rgb(102, 131, 230); color: white; }"));
     m_tabs = tabs;
 
     m_usersPanel = new UsersPanel(m_context, tabs);
@@ -240,7 +237,7 @@ void Form1::buildActionArea(QWidget* area) {
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);
         label->setCursor(Qt::PointingHandCursor);
-        label->setStyleSheet(QStringLiteral("color: rgb(102, 131, 230);"));
+        MessengerLook::setTextColour(label, MessengerLook::accent());
         label->installEventFilter(this);
         return label;
     };

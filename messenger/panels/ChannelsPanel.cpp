@@ -13,6 +13,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
+#include "messenger/core/MessengerLook.h"
 #include "messenger/core/SlicedWork.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/irc/IRCServ.h"
@@ -48,7 +49,7 @@ ChannelsPanel::ChannelsPanel(MessengerContext& context, IRCServ& irc, QWidget* p
     m_listView2->setContextMenuPolicy(Qt::CustomContextMenu);
     m_label19->setObjectName(QStringLiteral("Label19"));
     m_label19->setCursor(Qt::PointingHandCursor);
-    m_label19->setStyleSheet(QStringLiteral("color: rgb(102, 131, 230);"));
+    MessengerLook::setTextColour(m_label19, MessengerLook::accent());
     m_label19->installEventFilter(this);
 
     m_popChanKey = m_popChan->addAction(QStringLiteral("Change Key..."));

@@ -12,7 +12,7 @@
 #include "messenger/panels/IRCUserList.h"
 #include "messenger/panels/UserListRows.h"
 
-class QTreeWidget;
+class QTreeView;
 
 namespace telvora {
 
@@ -48,7 +48,7 @@ public:
 
     // The rows, with any names still being added in slices added first.
     const UserListRows& rows();
-    QTreeWidget* ListView1() const { return m_listView1; }
+    QTreeView* ListView1() const { return m_listView1; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,17 +60,17 @@ private:
     static constexpr int NamesPerSlice = 1000;
     void settle();
     void addInSlices(const QStringList& Names, const QString& Channel);
-    const QIcon& icon(int number);
+    const QIcon& icon(int number) const;
     QString selectedKey() const;
     void run(const char* procedure, const std::function<void()>& body);
 
     MessengerContext& m_context;
-    QTreeWidget* m_listView1;
+    QTreeView* m_listView1;
     std::unique_ptr<Mirror> m_mirror;
     UserListRows m_rows;
     Events m_events;
     QString m_selectedNick;
-    std::array<QIcon, 8> m_icons;
+    mutable std::array<QIcon, 8> m_icons; // drawn on first use
 };
 
 } // namespace telvora

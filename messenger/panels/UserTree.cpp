@@ -3,7 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTreeView>
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
@@ -47,46 +48,105 @@ QPixmap globe(const QColor& colour) {
 
 } // namespace
 
-// Keeps the tree view in step with the nodes.
-class UserTree::Mirror : public UserTreeNodes::Listener {
+// The tree view's model: the nodes read in place, so a node costs the view nothing of its own
+// (an item per node, with its own copies of text, picture and key, cost 0.4 KB). An index
+// carries its node's number. While the tree is held the view hears of nothing and is reset at
+// the release; otherwise each node is announced as it comes.
+class UserTree::Mirror : public QAbstractItemModel, public UserTreeNodes::Listener {
 public:
     explicit Mirror(UserTree& tree) : m_tree(tree) {}
 
-    void nodeAdded(int index) override {
-        const UserTreeNodes::Node& n = m_tree.m_nodes.node(index);
-        QTreeWidgetItem* item = nullptr;
-        if (n.parent == 0 && m_tree.m_held) {
-            item = new QTreeWidgetItem;
-            m_tree.m_heldRoots.append(item);
-        } else if (n.parent == 0) {
-            item = new QTreeWidgetItem(m_tree.m_treeView1);
-        } else {
-            item = new QTreeWidgetItem(m_tree.m_items[size_t(n.parent)]);
+    QModelIndex indexOf(int node) const {
+        if (node <= 0 || node > nodes().count())
+            return {};
+        return createIndex(nodes().node(node).row, 0, quintptr(node));
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        const int up = nodeOf(parent);
+        if (column != 0 || row < 0 || row >= rowCount(parent))
+            return {};
+        return createIndex(row, 0, quintptr(nodes().node(up).children[size_t(row)]));
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        return child.isValid() ? indexOf(nodes().node(nodeOf(child)).parent) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (m_held || parent.column() > 0)
+            return 0;
+        const int up = nodeOf(parent);
+        int rows = int(nodes().node(up).children.size());
+        // The node being announced is not there until the view has been told it comes.
+        if (m_adding > 0 && nodes().node(m_adding).parent == up)
+            --rows;
+        return rows;
+    }
+    int columnCount(const QModelIndex&) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const int node = nodeOf(index);
+        if (node <= 0 || node > nodes().count())
+            return {};
+        const UserTreeNodes::Node& n = nodes().node(node);
+        switch (role) {
+        case Qt::DisplayRole:
+            return n.text;
+        case Qt::DecorationRole:
+            return m_tree.icon(n.image);
+        case Qt::UserRole:
+            return n.key;
+        default:
+            return {};
         }
-        item->setText(0, n.text);
-        item->setIcon(0, m_tree.icon(n.image));
-        item->setData(0, Qt::UserRole, n.key);
-        if (n.expanded && !m_tree.m_held)
-            item->setExpanded(true);
-        m_tree.m_items.push_back(item);
+    }
+
+    void nodeAdded(int index) override {
+        if (m_held)
+            return;
+        const UserTreeNodes::Node& n = nodes().node(index);
+        m_adding = index;
+        beginInsertRows(indexOf(n.parent), n.row, n.row);
+        m_adding = 0;
+        endInsertRows();
+        if (n.expanded)
+            m_tree.m_treeView1->expand(indexOf(index));
     }
     void nodesCleared() override {
-        qDeleteAll(m_tree.m_heldRoots);
-        m_tree.m_heldRoots.clear();
-        m_tree.m_treeView1->clear();
-        m_tree.m_items.assign(1, nullptr);
+        if (m_held)
+            return;
+        beginResetModel();
+        endResetModel();
+    }
+
+    void hold() {
+        beginResetModel();
+        m_held = true;
+    }
+    void release() {
+        m_held = false;
+        endResetModel();
+        for (int i = 1; i <= nodes().count(); ++i)
+            if (nodes().node(i).expanded)
+                m_tree.m_treeView1->expand(indexOf(i));
     }
 
 private:
+    const UserTreeNodes& nodes() const { return m_tree.m_nodes; }
+    static int nodeOf(const QModelIndex& index) {
+        return index.isValid() ? int(index.internalId()) : 0;
+    }
+
     UserTree& m_tree;
+    bool m_held = false;
+    int m_adding = 0;
 };
 
-const QIcon& UserTree::icon(int number) {
-    // Drawn once: a rebuild sets a thousand of them.
-    auto found = m_icons.find(number);
-    if (found == m_icons.end())
-        found = m_icons.insert(number, QIcon(image(number)));
-    return found.value();
+const QIcon& UserTree::icon(int number) const {
+    // Drawn once: a rebuild shows a thousand of them.
+    QIcon& icon =
+        m_icons.at(size_t(number >= 1 && number <= UserTreeNodes::ImageCount ? number : 0));
+    if (icon.isNull())
+        icon = QIcon(image(number));
+    return icon;
 }
 
 QPixmap UserTree::image(int number) {
@@ -107,11 +167,10 @@ QPixmap UserTree::image(int number) {
 }
 
 UserTree::UserTree(MessengerContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_treeView1(new QTreeWidget(this)),
-      m_mirror(std::make_unique<Mirror>(*this)), m_items(1, nullptr),
-      m_nodes(context.nickDecode(), m_mirror.get()) {
+    : QWidget(parent), m_context(context), m_treeView1(new QTreeView(this)),
+      m_mirror(std::make_unique<Mirror>(*this)), m_nodes(context.nickDecode(), m_mirror.get()) {
     m_treeView1->setObjectName(QStringLiteral("TreeView1"));
-    m_treeView1->setColumnCount(1);
+    m_treeView1->setModel(m_mirror.get());
     m_treeView1->setHeaderHidden(true);
     m_treeView1->setIconSize(QSize(16, 16));
     m_treeView1->setUniformRowHeights(true);
@@ -121,26 +180,26 @@ UserTree::UserTree(MessengerContext& context, QWidget* parent)
     font.setPointSizeF(8.25);
     m_treeView1->setFont(font);
     m_treeView1->viewport()->installEventFilter(this);
+    // The roots were made before the view had its model.
+    for (int i = 1; i <= m_nodes.count(); ++i)
+        if (m_nodes.node(i).expanded)
+            m_treeView1->expand(m_mirror->indexOf(i));
 }
 
-UserTree::~UserTree() {
-    qDeleteAll(m_heldRoots);
+UserTree::~UserTree() = default;
+
+QModelIndex UserTree::index(int node) const {
+    return m_mirror->indexOf(node);
 }
 
 void UserTree::setHeld(bool held) {
     if (held == m_held)
         return;
     m_held = held;
-    if (held) {
-        while (m_treeView1->topLevelItemCount() > 0)
-            m_heldRoots.append(m_treeView1->takeTopLevelItem(0));
-        return;
-    }
-    m_treeView1->addTopLevelItems(m_heldRoots);
-    m_heldRoots.clear();
-    for (int i = 1; i <= m_nodes.count(); ++i)
-        if (m_nodes.node(i).expanded)
-            m_items[size_t(i)]->setExpanded(true);
+    if (held)
+        m_mirror->hold();
+    else
+        m_mirror->release();
 }
 
 void UserTree::Clear() {
@@ -154,10 +213,10 @@ void UserTree::AddUser(const QString& RealName, const QString& Host, const QStri
 }
 
 bool UserTree::selectedLeaf(UserTreeNodes::KeyFields& fields) const {
-    const QList<QTreeWidgetItem*> selected = m_treeView1->selectedItems();
+    const QModelIndexList selected = m_treeView1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return false;
-    const QString key = selected.first()->data(0, Qt::UserRole).toString();
+    const QString key = selected.first().data(Qt::UserRole).toString();
     if (key.isEmpty())
         return false;
     fields = UserTreeNodes::SplitKey(key);

@@ -1,18 +1,18 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <QHash>
 #include <QIcon>
+#include <QModelIndex>
 #include <QPixmap>
 #include <QWidget>
 
 #include "messenger/panels/UserTreeNodes.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace telvora {
 
@@ -49,9 +49,9 @@ public:
     void setHeld(bool held);
 
     const UserTreeNodes& nodes() const { return m_nodes; }
-    QTreeWidget* TreeView1() const { return m_treeView1; }
-    // The item of node `index` (1-based).
-    QTreeWidgetItem* item(int index) const { return m_items[size_t(index)]; }
+    QTreeView* TreeView1() const { return m_treeView1; }
+    // Where the view shows node `node` (1-based).
+    QModelIndex index(int node) const;
     // Picture `number` of the tree's image list (1 to UserTreeNodes::ImageCount).
     static QPixmap image(int number);
 
@@ -63,15 +63,14 @@ private:
     class Mirror;
     // The fields of the selected leaf; false when no leaf is selected.
     bool selectedLeaf(UserTreeNodes::KeyFields& fields) const;
-    const QIcon& icon(int number);
+    const QIcon& icon(int number) const;
 
     MessengerContext& m_context;
-    QTreeWidget* m_treeView1;
+    QTreeView* m_treeView1;
     std::unique_ptr<Mirror> m_mirror;
-    std::vector<QTreeWidgetItem*> m_items;
-    QList<QTreeWidgetItem*> m_heldRoots;
     bool m_held = false;
-    QHash<int, QIcon> m_icons;
+    // Slot 0 for a number out of range (an empty picture).
+    mutable std::array<QIcon, UserTreeNodes::ImageCount + 1> m_icons;
     UserTreeNodes m_nodes;
     Events m_events;
 };

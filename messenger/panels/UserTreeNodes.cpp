@@ -33,17 +33,18 @@ int UserTreeNodes::addNode(int parent, const QString& text, const QString& key, 
     n.key = key;
     n.image = image;
     n.expanded = expand;
+    // The parent is looked up again after the push: the vector may have moved.
+    n.row = int(m_nodes[size_t(parent)].children.size());
     m_nodes.push_back(std::move(n));
     const int index = count();
-    if (parent > 0) {
-        Node& p = m_nodes[size_t(parent)];
-        // A node with a parent and a child is a group others may join; the first one made for
-        // a name keeps it.
-        if (p.children++ == 0 && p.key.isEmpty() && p.parent > 0) {
-            const QPair<int, QString> name{p.parent, p.text.toUpper()};
-            if (!m_groups.contains(name))
-                m_groups.insert(name, parent);
-        }
+    Node& p = m_nodes[size_t(parent)];
+    p.children.push_back(index);
+    // A node with a parent and a child is a group others may join; the first one made for a
+    // name keeps it.
+    if (parent > 0 && p.children.size() == 1 && p.key.isEmpty() && p.parent > 0) {
+        const QPair<int, QString> name{p.parent, p.text.toUpper()};
+        if (!m_groups.contains(name))
+            m_groups.insert(name, parent);
     }
     if (!key.isEmpty())
         m_keys.insert(key);

@@ -35,11 +35,12 @@ public:
 
     struct Node {
         int parent = 0; // 0 for a root
+        int row = 0;    // the place among its parent's children, from 0
         QString text;
         QString key; // empty except for leaves
         int image = 0;
         bool expanded = false;
-        int children = 0;
+        std::vector<int> children; // in order of creation
     };
 
     // Told of every node as it is made, and of every Clear (before the roots are made again).
@@ -63,7 +64,7 @@ public:
     qint32 OnlineCount = 0;
 
     int count() const { return int(m_nodes.size()) - 1; }
-    // Node 1 to count().
+    // Node 1 to count(); node 0 stands above the roots (its children are the roots).
     const Node& node(int index) const { return m_nodes[size_t(index)]; }
 
     static QString NodeKey(const QString& Path, const QString& IP, const QString& Nick);

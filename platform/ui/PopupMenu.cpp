@@ -1,6 +1,7 @@
 #include "platform/ui/PopupMenu.h"
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QWidgetAction>
@@ -18,21 +19,46 @@ bool isHeader(const QString& caption) {
     return caption.startsWith(QLatin1Char('-')) && !isSeparator(caption);
 }
 
+// A header band: style 1 white on a dark blue band, style 0 dark text on a light band. Drawn
+// here rather than through a style sheet, which would bring Qt's style sheet engine (its rules
+// and caches) into every menu.
+class HeaderLabel : public QLabel {
+public:
+    HeaderLabel(const QString& text, int style) : QLabel(text), m_style(style) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText,
+                         style == 1 ? QColor(Qt::white) : QColor(0x20, 0x20, 0x20));
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            if (m_style == 1) {
+                QLinearGradient band(rect().topLeft(), rect().topRight());
+                band.setColorAt(0, QColor(0x00, 0x00, 0x80));
+                band.setColorAt(1, QColor(0x60, 0x80, 0xc0));
+                p.fillRect(rect(), band);
+            } else {
+                p.fillRect(rect(), QColor(0xd8, 0xd8, 0xd8));
+            }
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    int m_style;
+};
+
 QWidgetAction* headerAction(QMenu* menu, const QString& text, int style) {
     auto* action = new QWidgetAction(menu);
-    auto* label = new QLabel(text);
+    auto* label = new HeaderLabel(text, style);
     label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(6, 2, 6, 2);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
-    label->setAutoFillBackground(true);
-    // Style 1: white on a dark blue band; style 0: dark text on a light band.
-    label->setStyleSheet(style == 1
-                             ? QStringLiteral("QLabel { color: white; background: qlineargradient("
-                                              "x1:0, y1:0, x2:1, y2:0, stop:0 #000080, "
-                                              "stop:1 #6080c0); }")
-                             : QStringLiteral("QLabel { color: #202020; background: #d8d8d8; }"));
     action->setDefaultWidget(label);
     action->setEnabled(false);
     return action;

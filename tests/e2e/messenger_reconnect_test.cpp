@@ -31,10 +31,10 @@ bool reconnect(testsupport::NgircdServer& server, MessengerProcess& messenger) {
 
 } // namespace
 
+// The count is the allocator's own (glibc's, or the sanitizer's in a sanitized build): a
+// sanitized program's resident size grows by the blocks its quarantine holds back, about
+// 0.7 MB a reconnect here, which is no leak.
 TEST(MessengerReconnect, ThirtyReconnectsGrowTheHeapByLessThanAMegabyte) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the heap is counted by glibc's allocator, which a sanitizer replaces";
-#endif
     testsupport::NgircdServer server;
     ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
     MessengerProcess messenger(QStringLiteral("Roamer"));

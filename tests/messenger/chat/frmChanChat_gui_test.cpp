@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "messenger/chat/Container.h"
 #include "messenger/chat/IRCWin.h"
@@ -87,8 +87,9 @@ QStringList shown(frmChanChat* w, bool withStamps = false) {
 QStringList members(frmChanChat* w) {
     QStringList out;
     auto* list = static_cast<UserList*>(w->UserList1());
-    for (int i = 0; i < list->ListView1()->topLevelItemCount(); ++i)
-        out << list->ListView1()->topLevelItem(i)->text(0);
+    const QAbstractItemModel* rows = list->ListView1()->model();
+    for (int i = 0; i < rows->rowCount(); ++i)
+        out << rows->index(i, 0).data().toString();
     return out;
 }
 
@@ -244,8 +245,8 @@ TEST(frmChanChat, OptionsMenuHoldsTheSixSwitchesAndTheUserMenuActsOnTheClickedUs
 
     m.table().NamesChan(QStringLiteral("#radio"), {QStringLiteral("bob")});
     auto* list = static_cast<UserList*>(w->UserList1());
-    QTreeWidget* view = list->ListView1();
-    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    QTreeView* view = list->ListView1();
+    const QRect row = view->visualRect(view->model()->index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(w->conversation().SelectedNick(), QStringLiteral("bob"));
     w->pop()->findChild<QAction*>(QStringLiteral("mnuInfo"))->trigger();

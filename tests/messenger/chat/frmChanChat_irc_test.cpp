@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "messenger/chat/IRCWin.h"
 #include "messenger/core/MessengerContext.h"
@@ -37,8 +37,9 @@ namespace {
 QStringList members(frmChanChat* w) {
     QStringList out;
     auto* list = static_cast<UserList*>(w->UserList1());
-    for (int i = 0; i < list->ListView1()->topLevelItemCount(); ++i)
-        out << list->ListView1()->topLevelItem(i)->text(0);
+    const QAbstractItemModel* rows = list->ListView1()->model();
+    for (int i = 0; i < rows->rowCount(); ++i)
+        out << rows->index(i, 0).data().toString();
     out.sort();
     return out;
 }

@@ -172,8 +172,12 @@ TEST_F(MailPanel, FolderButtonsSwitchBetweenReceivedOutgoingAndAnnouncements) {
     EXPECT_EQ(column(2), QStringList{"-"});
     EXPECT_EQ(column(4), QStringList{"Urgent:Meeting:48:E"});
     EXPECT_EQ(status.text, "Outgoing: There are no new messages");
-    EXPECT_EQ(panel->MailBtn(1)->styleSheet().contains(QColor(175, 181, 243).name()), true);
-    EXPECT_EQ(panel->MailBtn(0)->styleSheet().contains(QColor(234, 242, 249).name()), true);
+    const auto fill = [](const QWidget* button) {
+        return button->autoFillBackground() ? button->palette().color(button->backgroundRole())
+                                            : QColor();
+    };
+    EXPECT_EQ(fill(panel->MailBtn(1)), QColor(175, 181, 243));
+    EXPECT_EQ(fill(panel->MailBtn(0)), QColor(234, 242, 249));
 
     QTest::mouseClick(panel->MailBtn(2), Qt::LeftButton);
     EXPECT_TRUE(panel->picAnn()->isVisible());

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/SlicedWork.h"
@@ -39,12 +39,15 @@ struct List {
         e.Click = [this](const QString& nick) { events << QStringLiteral("click ") + nick; };
         list.setEvents(std::move(e));
     }
-    QTreeWidget* view() { return list.ListView1(); }
-    QPoint rowCentre(int row) { return view()->visualItemRect(view()->topLevelItem(row)).center(); }
+    QTreeView* view() { return list.ListView1(); }
+    int rowCount() { return view()->model()->rowCount(); }
+    QModelIndex row(int i) { return view()->model()->index(i, 0); }
+    QIcon icon(int i) { return row(i).data(Qt::DecorationRole).value<QIcon>(); }
+    QPoint rowCentre(int i) { return view()->visualRect(row(i)).center(); }
     QStringList texts() {
         QStringList out;
-        for (int i = 0; i < view()->topLevelItemCount(); ++i)
-            out << view()->topLevelItem(i)->text(0);
+        for (int i = 0; i < rowCount(); ++i)
+            out << row(i).data().toString();
         return out;
     }
 };
@@ -61,14 +64,13 @@ TEST(UserList, ShowsRowsAsTheRulesKeepThem) {
     t.list.Part(QStringLiteral("op"), QStringLiteral("#A"));
     // Peer text is shown as it is, never as markup.
     EXPECT_EQ(t.texts(), (QStringList{"<b>bob</b> (Away)", "Evelyn (Online)"}));
-    EXPECT_EQ(t.view()->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
-              UserList::stateIcon(5).toImage());
+    EXPECT_EQ(t.icon(0).pixmap(16, 16).toImage(), UserList::stateIcon(5).toImage());
     EXPECT_TRUE(t.view()->isHeaderHidden());
     // The list view sits one pixel in from every side.
     EXPECT_EQ(t.view()->geometry(), QRect(1, 1, 148, 198));
     EXPECT_TRUE(t.list.MatchRename(QStringLiteral("EVELYN[x]"), QStringLiteral("eve")));
     t.list.Clear();
-    EXPECT_EQ(t.view()->topLevelItemCount(), 0);
+    EXPECT_EQ(t.rowCount(), 0);
     EXPECT_TRUE(t.prompts.asked().empty());
 }
 
@@ -112,21 +114,20 @@ TEST(UserList, AHugeNamesListGoesInSlicesAndKeepsItsOrder) {
         names << QStringLiteral("user%1").arg(i);
     const quint64 before = t.ctx.slicedWork().slicesRun();
     t.list.ListNames(names, QStringLiteral("#big"));
-    EXPECT_LT(t.view()->topLevelItemCount(), 5000);
+    EXPECT_LT(t.rowCount(), 5000);
     QTest::qWait(0);
     EXPECT_GT(t.ctx.slicedWork().slicesRun(), before);
     // A part of a name not yet added comes after it was added.
     t.list.Part(QStringLiteral("USER4999"), QStringLiteral("#big"));
     EXPECT_FALSE(t.ctx.slicedWork().busy());
-    ASSERT_EQ(t.view()->topLevelItemCount(), 4999);
+    ASSERT_EQ(t.rowCount(), 4999);
     EXPECT_EQ(t.texts().first(), QStringLiteral("User0 (Online)"));
     EXPECT_EQ(t.texts().last(), QStringLiteral("User4998 (Online)"));
     // Every row shares its state's one picture.
-    EXPECT_EQ(t.view()->topLevelItem(0)->icon(0).cacheKey(),
-              t.view()->topLevelItem(4998)->icon(0).cacheKey());
+    EXPECT_EQ(t.icon(0).cacheKey(), t.icon(4998).cacheKey());
     // Clearing drops what is still waiting.
     t.list.ListNames(names, QStringLiteral("#big"));
     t.list.Clear();
     QTest::qWait(0);
-    EXPECT_EQ(t.view()->topLevelItemCount(), 0);
+    EXPECT_EQ(t.rowCount(), 0);
 }

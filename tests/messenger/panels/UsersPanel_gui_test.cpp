@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/panels/UserList.h"
@@ -125,10 +125,10 @@ TEST(UsersPanel, MenuItemsAndDoubleClicksReachTheirServices) {
     p.ctx.friends().FriendNicks = {"bob", "ann"};
     p.panel->IRCServ1_WHORespond({who("ann[AWAY]", "x")});
     QTest::mouseClick(p.panel->UserBtn(UsersPanel::FriendsTab), Qt::LeftButton);
-    QTreeWidget* view = p.panel->UserList2()->ListView1();
-    ASSERT_EQ(view->topLevelItemCount(), 2);
+    QTreeView* view = p.panel->UserList2()->ListView1();
+    ASSERT_EQ(view->model()->rowCount(), 2);
     for (int row : {0, 1}) {
-        const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
@@ -197,8 +197,8 @@ TEST(UserTree, EventsReportTheSelectedLeafAndNeverARootOrGroup) {
     tree.resize(200, 300);
     tree.show();
     tree.AddUser("UL:north.city@ap", "10.0.0.7", "bob[AWAY]");
-    QTreeWidget* view = tree.TreeView1();
-    const auto centre = [&](int node) { return view->visualItemRect(tree.item(node)).center(); };
+    QTreeView* view = tree.TreeView1();
+    const auto centre = [&](int node) { return view->visualRect(tree.index(node)).center(); };
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(3)); // the group north
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1)); // the root
@@ -206,7 +206,7 @@ TEST(UserTree, EventsReportTheSelectedLeafAndNeverARootOrGroup) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(5));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre(5));
     EXPECT_EQ(events, (QStringList{"click bob north.city.bob 10.0.0.7", "up bob 1 1", "dbl bob"}));
-    EXPECT_EQ(tree.item(5)->text(0), "bob (Online)");
+    EXPECT_EQ(tree.index(5).data().toString(), "bob (Online)");
 }
 
 TEST(frmWhois, ButtonsSendTheirRequestsAndThePingCountStopsAtItsTop) {

@@ -1,7 +1,6 @@
 #include "tests/support/driver/MessengerDriver.h"
 #include "tests/support/driver/MailWindowCommands.h"
-
-#include <malloc.h>
+#include "tests/support/HeapInUse.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -227,8 +226,8 @@ void MessengerDriver::run(const QString& line) {
             },
             [this, verb](bool seen) { done(verb, seen ? QString() : QStringLiteral("not yet")); });
     } else if (verb == QLatin1String("heap")) {
-        // Bytes the allocator has handed out and not got back (0 under a sanitizer's allocator).
-        m_say(QStringLiteral("value: ") + QString::number(quint64(mallinfo2().uordblks)));
+        // Bytes allocated and not freed (the sanitizer's own count in a sanitized build).
+        m_say(QStringLiteral("value: ") + QString::number(testsupport::heapInUse()));
         done(verb);
     } else if (verb == QLatin1String("click-popup")) {
         // The host hands the key the plug-in gave back to it.
