@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
@@ -71,12 +71,14 @@ protected:
     static telvora::UserList* users(frmSelectUser* picker) {
         return dynamic_cast<telvora::UserList*>(picker->UserList1());
     }
-    static QTreeWidget* listView(frmSelectUser* picker) {
+    static QTreeView* listView(frmSelectUser* picker) {
         telvora::UserList* list = users(picker);
         return list ? list->ListView1() : nullptr;
     }
-    static void clickRow(QTreeWidget* list, int row) {
-        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    static QModelIndex row(QTreeView* list, int i) { return list->model()->index(i, 0); }
+    static int rowCount(QTreeView* list) { return list->model()->rowCount(); }
+    static void clickRow(QTreeView* list, int i) {
+        const QRect rect = list->visualRect(row(list, i));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     static bool closed(QPointer<frmSendMail>& w) {
@@ -222,9 +224,9 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     EXPECT_EQ(rows[2].key, "carol[DND]");
     EXPECT_EQ(rows[2].text, "Carol (Busy)");
     EXPECT_EQ(rows[2].tag(), "@U|");
-    QTreeWidget* list = listView(picker);
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(1)->text(0), "Bob (Away)");
+    QTreeView* list = listView(picker);
+    ASSERT_EQ(rowCount(list), 3);
+    EXPECT_EQ(row(list, 1).data().toString(), "Bob (Away)");
     EXPECT_FALSE(picker->Command1()->isEnabled());
     clickRow(list, 1);
     EXPECT_EQ(picker->UserList1()->SelectedNick(), "BOB[AWAY]");
@@ -252,7 +254,7 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     w->Image1_Click();
     picker = frmSelectUser::current();
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(listView(picker)->topLevelItemCount(), 2);
+    EXPECT_EQ(rowCount(listView(picker)), 2);
     picker->Command2_Click();
     delete w;
 }
@@ -478,14 +480,14 @@ TEST_F(Compose, ThePickerTable) {
         ASSERT_NE(picker, nullptr);
         // It comes to the front.
         ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isActiveWindow(); }, 1000));
-        QTreeWidget* list = listView(picker);
+        QTreeView* list = listView(picker);
         ASSERT_NE(list, nullptr);
         QStringList keys;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+        for (int i = 0; i < rowCount(list); ++i)
+            keys << row(list, i).data(Qt::UserRole).toString();
         EXPECT_EQ(keys, c.rows) << c.toAfter;
         EXPECT_FALSE(picker->Command1()->isEnabled());
-        const QRect rect = list->visualItemRect(list->topLevelItem(c.row));
+        const QRect rect = list->visualRect(row(list, c.row));
         switch (c.pick) {
         case ClickAndAdd:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
