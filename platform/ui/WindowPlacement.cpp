@@ -60,6 +60,17 @@ QMargins frameOf(const QWidget* window) {
     return margins;
 }
 
+// Whether a window manager may still give the window a frame. On X11 without a window manager
+// (a bare X server, a kiosk) none ever comes, nor to a window that asks to go without one:
+// looking for it would only wake the program ten times a second for ten seconds.
+bool frameMayCome(const QWidget* window) {
+    const Qt::WindowFlags flags = window->windowFlags();
+    if (flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+        return false;
+    Display* display = X11Desktop::qtDisplay();
+    return !display || X11Desktop(display, 0).hasWindowManager();
+}
+
 // Set on a window once it is placed: the first show of a window placed by its code, or placed
 // already, is left alone.
 constexpr char PlacedProperty[] = "_ardovan_placed";
@@ -127,10 +138,13 @@ private:
             return;
         m_expiring = true;
         // The frame comes with the window manager's reparenting, which moves nothing when the
-        // window keeps its place: look for it now and then while it may come.
-        auto* look = new QTimer(this);
-        connect(look, &QTimer::timeout, this, [this] { check(); });
-        look->start(FrameLookMs);
+        // window keeps its place: look for it now and then while it may come. Where none can
+        // come, only the window's own moves and resizes are watched.
+        if (frameMayCome(m_window)) {
+            auto* look = new QTimer(this);
+            connect(look, &QTimer::timeout, this, [this] { check(); });
+            look->start(FrameLookMs);
+        }
         QTimer::singleShot(FrameWaitMs, this, [this] { deleteLater(); });
     }
 
