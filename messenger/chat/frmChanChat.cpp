@@ -553,13 +553,13 @@ ChanConversation::Links frmChanChat::messengerLinks(MessengerContext& context) {
     links.colours = [&context] {
         const modDeclerations& g = context.globals();
         ChanConversation::Colours c;
-        c.TextForeColor = g.PMTextColor;
-        c.TextBackColor = g.PMBackColor;
-        c.PluginForeColor = g.AddonTextColor;
-        c.PluginBackColor = g.AddonBackColor;
-        c.ActionForeColor = g.ActionTextColor;
+        c.PMTextColor = g.PMTextColor;
+        c.PMBackColor = g.PMBackColor;
+        c.AddonTextColor = g.AddonTextColor;
+        c.AddonBackColor = g.AddonBackColor;
+        c.ActionTextColor = g.ActionTextColor;
         c.ActionBackColor = g.ActionBackColor;
-        c.OwnForeColor = g.OwnTextColor;
+        c.OwnTextColor = g.OwnTextColor;
         c.OwnBackColor = g.OwnBackColor;
         return c;
     };
