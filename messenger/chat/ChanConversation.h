@@ -100,7 +100,7 @@ public:
     void mnuHide_Click();
 
     // A close asked for from the close box or the system menu: the window only hides.
-    void Form_QueryUnload();
+    void Form_QueryUnload() override;
 
     // The section and key prefixes of the per-channel options.
     static QString optionsSection() { return QStringLiteral("ChanSettings"); }

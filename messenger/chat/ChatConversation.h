@@ -80,6 +80,9 @@ public:
     // The add-on panels of the window, in index order.
     AddonChain& plugins() { return m_chain; }
 
+    // A close the user asked for from the title bar or the system menu.
+    virtual void Form_QueryUnload() = 0;
+
     // The input box: Enter sends the box as text, Ctrl+Enter as an action (the window empties
     // the box afterwards), and a changed text that holds line breaks (a paste) is sent line by
     // line; true when it was, and the window then empties the box.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,6 +268,29 @@ void ChatWindowParts::showPanelOpen(bool open) {
 
 QString ChatWindowParts::arrow() const {
     return m_label1->text();
+}
+
+void ChatWindowParts::closeAsked(QCloseEvent* event, bool goAhead) {
+    if (m_unloading || goAhead) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    m_chat.Form_QueryUnload();
+}
+
+void ChatWindowParts::unloadWindow() {
+    m_unloading = true;
+    m_window->hide();
+    m_window->deleteLater();
+}
+
+void ChatWindowParts::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {
+    m_irc->AddIRCLine(Text, ForeColor, BackColor);
+}
+
+void ChatWindowParts::setTimeStamp(bool on) {
+    m_irc->setTimeStamp(on);
 }
 
 void ChatWindowParts::showWindow() {

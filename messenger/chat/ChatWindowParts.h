@@ -11,6 +11,7 @@
 
 #include "messenger/chat/ChatConversation.h"
 
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -85,7 +86,13 @@ public:
     void showPanelOpen(bool open);
     QString arrow() const;
 
-    // What both windows do to themselves alike.
+    // What both windows do to themselves alike. A close goes ahead while the window unloads or
+    // when `goAhead`; otherwise it is the conversation's close question.
+    void closeAsked(QCloseEvent* event, bool goAhead);
+    // Closes the window for good: hidden now, deleted later.
+    void unloadWindow();
+    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor);
+    void setTimeStamp(bool on);
     void showWindow();
     void restoreWindow();
     void focusWindow();
@@ -135,6 +142,7 @@ private:
     QWidget* m_window;
     ChatConversation& m_chat;
     std::function<void()> m_stripClick;
+    bool m_unloading = false;
 
     IRCWin* m_irc = nullptr;
     QWidget* m_panel = nullptr;

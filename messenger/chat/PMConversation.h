@@ -74,7 +74,7 @@ public:
     void mnuSendFile_Click();
 
     // A close the user asked for from the title bar or the system menu.
-    void Form_QueryUnload();
+    void Form_QueryUnload() override;
 
     // The section and keys of the per-partner options.
     static QString optionsSection() { return QStringLiteral("PMSettings"); }

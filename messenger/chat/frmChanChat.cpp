@@ -50,7 +50,7 @@ frmChanChat::~frmChanChat() {
     m_parts.dropAddons();
     // The table holds plain pointers: leave it before going.
     if (inTable())
-        m_context.chanWinManager().UnregisterChan(this);
+        UnregisterChan();
 }
 
 void frmChanChat::buildWidgets() {
@@ -193,20 +193,7 @@ bool frmChanChat::eventFilter(QObject* watched, QEvent* event) {
 
 void frmChanChat::closeEvent(QCloseEvent* event) {
     // The close box only hides; the program unloads the window without closing it.
-    if (m_unloading) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    m_chat.Form_QueryUnload();
-}
-
-void frmChanChat::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {
-    IRCWin1()->AddIRCLine(Text, ForeColor, BackColor);
-}
-
-void frmChanChat::setTimeStamp(bool on) {
-    IRCWin1()->setTimeStamp(on);
+    m_parts.closeAsked(event, false);
 }
 
 void frmChanChat::tickOptions(const ChanConversation::Options& o) {
@@ -228,11 +215,9 @@ bool frmChanChat::inTable() const {
 }
 
 void frmChanChat::unloadWindow() {
-    m_unloading = true;
     m_tmrFocus.stop();
     m_timer1.stop();
-    hide();
-    deleteLater();
+    m_parts.unloadWindow();
 }
 
 void frmChanChat::beep() {

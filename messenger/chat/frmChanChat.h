@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QTimer>
 
 #include "messenger/chat/ChanConversation.h"
@@ -10,14 +8,9 @@
 #include "messenger/core/ChanWindow.h"
 
 class QAction;
-class QLineEdit;
-class QMenu;
 
 namespace telvora {
 
-class Container;
-class IRCWin;
-class MessengerContext;
 class UserListControl;
 
 // The window of one IRC channel: the chat view with the channel's member list to its right, the
@@ -103,8 +96,10 @@ protected:
 
 private:
     // ChanConversation::Window.
-    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override;
-    void setTimeStamp(bool on) override;
+    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override {
+        m_parts.AddIRCLine(Text, ForeColor, BackColor);
+    }
+    void setTimeStamp(bool on) override { m_parts.setTimeStamp(on); }
     void setCaption(const QString& caption) override { m_parts.setCaption(caption); }
     void tickOptions(const ChanConversation::Options& options) override;
     bool RegisterChan() override;
@@ -127,7 +122,6 @@ private:
     UserListControl* m_users;
     ChanConversation m_chat;
     ChatWindowParts m_parts;
-    bool m_unloading = false;
     bool m_flashed = false;
     int m_panelWidth;
 

@@ -111,7 +111,7 @@ frmPM::~frmPM() {
     m_parts.dropAddons();
     // The table holds plain pointers: leave it before going.
     if (inTable())
-        m_context.winManager().UnregisterPM(this);
+        UnregisterPM();
 }
 
 void frmPM::buildWidgets() {
@@ -190,20 +190,7 @@ void frmPM::Picture4_Click() {
 
 void frmPM::closeEvent(QCloseEvent* event) {
     // Only a close the user asks for goes through the question; unloading by code goes ahead.
-    if (m_unloading || !event->spontaneous()) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    m_chat.Form_QueryUnload();
-}
-
-void frmPM::AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) {
-    IRCWin1()->AddIRCLine(Text, ForeColor, BackColor);
-}
-
-void frmPM::setTimeStamp(bool on) {
-    IRCWin1()->setTimeStamp(on);
+    m_parts.closeAsked(event, !event->spontaneous());
 }
 
 void frmPM::tickOptions(bool noFocus, bool popup, bool timeStamp) {
@@ -234,10 +221,8 @@ void frmPM::minimizeWindow() {
 }
 
 void frmPM::unloadWindow() {
-    m_unloading = true;
     m_timer1.stop();
-    hide();
-    deleteLater();
+    m_parts.unloadWindow();
 }
 
 void frmPM::installFactory(MessengerContext& context, PMConversation::Links links) {

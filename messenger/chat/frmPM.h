@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,14 +8,8 @@
 #include "messenger/core/PMWindow.h"
 
 class QAction;
-class QLineEdit;
-class QMenu;
 
 namespace telvora {
-
-class Container;
-class IRCWin;
-class MessengerContext;
 
 // The window of one private conversation: the chat view, the input bar with its four buttons
 // and the column of add-on panels at the right edge. What it decides lives in PMConversation;
@@ -97,8 +89,10 @@ protected:
 
 private:
     // PMConversation::Window.
-    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override;
-    void setTimeStamp(bool on) override;
+    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override {
+        m_parts.AddIRCLine(Text, ForeColor, BackColor);
+    }
+    void setTimeStamp(bool on) override { m_parts.setTimeStamp(on); }
     void setCaption(const QString& caption) override { m_parts.setCaption(caption); }
     void tickOptions(bool noFocus, bool popup, bool timeStamp) override;
     bool RegisterPM() override;
@@ -116,7 +110,6 @@ private:
     MessengerContext& m_context;
     PMConversation m_chat;
     ChatWindowParts m_parts;
-    bool m_unloading = false;
     int m_columnWidth;
 
     QWidget* m_picture1 = nullptr; // chat area
