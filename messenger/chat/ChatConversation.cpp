@@ -5,7 +5,6 @@
 #include "messenger/chat/AddonMessage.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/SettingsStore.h"
-#include "messenger/core/modBasicIO.h"
 
 namespace telvora {
 
@@ -39,10 +38,6 @@ ChatConversation::ChatConversation(ErrorTrap& trap, SettingsStore& settings, Win
         throw MessengerError(ErrMalformedAddonMessage,
                              QStringLiteral("Invalid procedure call or argument"));
     };
-}
-
-QString ChatConversation::properCase(const QString& text) {
-    return modBasicIO::ProperCase(text);
 }
 
 QStringList ChatConversation::pastedLines(const QString& text) {

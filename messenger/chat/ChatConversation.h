@@ -95,8 +95,6 @@ public:
     // A message the add-on in panel `index` raised.
     void plugins_DataBroadcast(int index, const QString& Data);
 
-    // The first letter and every letter after white space or NUL upper-cased, the rest lower.
-    static QString properCase(const QString& text);
     // A paste's lines: split at every CR, LF or CR LF (and Unicode line or paragraph breaks),
     // each without leading and trailing blanks.
     static QStringList pastedLines(const QString& text);

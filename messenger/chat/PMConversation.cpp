@@ -2,6 +2,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
 
 namespace telvora {
@@ -10,6 +11,10 @@ PMConversation::PMConversation(ErrorTrap& trap, SettingsStore& settings, Window&
                                Links links)
     : ChatConversation(trap, settings, window, QStringLiteral("plugins_DataBroadcast")),
       m_window(window), m_links(std::move(links)) {}
+
+QString PMConversation::properCase(const QString& text) {
+    return modBasicIO::ProperCase(text);
+}
 
 void PMConversation::Start(const QString& Nick) {
     TrapScope trap(m_trap, QStringLiteral("Start"));

@@ -76,6 +76,9 @@ public:
     // A close the user asked for from the title bar or the system menu.
     void Form_QueryUnload() override;
 
+    // The first letter and every letter after white space or NUL upper-cased, the rest lower.
+    static QString properCase(const QString& text);
+
     // The section and keys of the per-partner options.
     static QString optionsSection() { return QStringLiteral("PMSettings"); }
     static QString popupKey(const QString& nick) { return QStringLiteral("Popup_") + nick; }
