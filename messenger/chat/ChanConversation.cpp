@@ -1,7 +1,5 @@
 #include "messenger/chat/ChanConversation.h"
 
-#include "messenger/chat/AddonMessage.h"
-#include "messenger/chat/PMConversation.h"
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/SettingsStore.h"
 #include "messenger/core/UserListControl.h"
@@ -9,53 +7,10 @@
 
 namespace telvora {
 
-namespace {
-
-// An add-on's "MSG" or "IRC" message without "|" and text.
-constexpr qint32 ErrMalformedAddonMessage = 5;
-constexpr qint32 ErrOptionNotStored = 75;
-
-const QString ActionPrefix = QStringLiteral("$ACTION ");
-
-bool isOn(const QString& value) {
-    return value == QLatin1String("T");
-}
-
-} // namespace
-
 ChanConversation::ChanConversation(ErrorTrap& trap, SettingsStore& settings, Window& window,
                                    UserListControl* users, Links links)
-    : m_trap(trap), m_settings(settings), m_window(window), m_users(users),
-      m_links(std::move(links)) {
-    m_chain.showAddonLine = [this](const QString& text) { addonLine(text); };
-    m_chain.sendAsTyped = [this](const QString& text) { SendData(text); };
-    m_chain.malformed = [](const QString&) {
-        throw MessengerError(ErrMalformedAddonMessage,
-                             QStringLiteral("Invalid procedure call or argument"));
-    };
-}
-
-QString ChanConversation::myNick() const {
-    return m_links.MyNick ? m_links.MyNick() : QString();
-}
-
-ChanConversation::Colours ChanConversation::colours() const {
-    return m_links.colours ? m_links.colours() : Colours{};
-}
-
-void ChanConversation::print(const QString& text, quint8 fore, quint8 back) {
-    m_window.AddIRCLine(text, fore, back);
-}
-
-void ChanConversation::refreshWindows() {
-    if (m_links.RefreshWindows)
-        m_links.RefreshWindows();
-}
-
-void ChanConversation::markUnread() {
-    m_changed = true;
-    refreshWindows();
-}
+    : ChatConversation(trap, settings, window, QStringLiteral("IRC")), m_window(window),
+      m_users(users), m_links(std::move(links)) {}
 
 QString ChanConversation::readSwitch(const char* prefix, const char* fallback) const {
     return m_settings.ReadSetting(optionsSection(), optionKey(prefix, m_channelName),
@@ -73,14 +28,8 @@ void ChanConversation::Start(const QString& ChannelName) {
               StatusFore, StatusBack);
     });
     trap.step([&] { m_chain.notify(QStringLiteral("CON|") + m_channelName); });
-    bool registered = false;
-    trap.step([&] { registered = m_window.RegisterChan(); });
-    if (!registered) {
-        // Refused by a full table (or left on an error before it got a slot): never shown.
-        m_window.unloadWindow();
+    if (!registerAndShow(trap, [&] { return m_window.RegisterChan(); }))
         return;
-    }
-    trap.step([&] { m_window.showWindow(); });
     trap.step([&] {
         m_options.show = isOn(readSwitch("Show_", "T"));
         m_options.beep = isOn(readSwitch("Beep_", "F"));
@@ -97,11 +46,6 @@ void ChanConversation::Start(const QString& ChannelName) {
     });
 }
 
-void ChanConversation::Broadcast(QString& data) {
-    TrapScope trap(m_trap, QStringLiteral("Broadcast"));
-    trap.step([&] { m_chain.broadcast(data); });
-}
-
 void ChanConversation::PMArrived(const QString& Nick, const QString& Text, const QString& Cmd) {
     TrapScope trap(m_trap, QStringLiteral("PMArrived"));
     trap.step([&] { m_chain.notify(QStringLiteral("USR|") + Nick); });
@@ -116,25 +60,15 @@ void ChanConversation::PMArrived(const QString& Nick, const QString& Text, const
     trap.step([&] { DisplayIRCCommand(data, Nick); });
 }
 
-void ChanConversation::DisplayIRCCommand(const QString& data, const QString& nick) {
-    TrapScope trap(m_trap, QStringLiteral("DisplayIRCCommand"));
-    QString s;
-    trap.step([&] { s = AddonMessage::text(data); });
-    if (!s.isEmpty()) {
+void ChanConversation::showReceived(TrapScope& trap, const QString& nick, const QString& payload) {
+    if (!payload.isEmpty()) {
         trap.step([&] {
-            const Colours c = colours();
-            if (s.startsWith(ActionPrefix)) {
-                const QString rest = s.mid(ActionPrefix.size());
-                print(QStringLiteral("* ") + nick + QLatin1Char(' ') + rest, c.ActionForeColor,
-                      c.ActionBackColor);
-                m_lastRcv = nick + QStringLiteral(": ") + rest;
-            } else {
-                print(QLatin1Char('<') + nick + QStringLiteral("> ") + s, c.TextForeColor,
-                      c.TextBackColor);
-                m_lastRcv = nick + QStringLiteral(": ") + s;
-            }
+            printReceived(nick, payload);
+            m_lastRcv = nick + QStringLiteral(": ") + receivedText(payload);
         });
-        trap.step([&] { unreadNotice(m_channelName + QStringLiteral(": ") + m_lastRcv); });
+        trap.step([&] {
+            unreadNotice(m_options.popup, m_channelName + QStringLiteral(": ") + m_lastRcv);
+        });
         trap.step([&] {
             if (!m_options.noFocus)
                 m_window.bringToFront();
@@ -142,14 +76,6 @@ void ChanConversation::DisplayIRCCommand(const QString& data, const QString& nic
     }
     // Also when an add-on swallowed the text: somebody wrote in the channel.
     trap.step([&] { arrivalAlerts(); });
-}
-
-void ChanConversation::unreadNotice(const QString& popupText) {
-    if (m_inFront)
-        return;
-    markUnread();
-    if (m_options.popup && m_links.ShowPopup)
-        m_links.ShowPopup(QStringLiteral("Chat"), popupText);
 }
 
 void ChanConversation::arrivalAlerts() {
@@ -169,10 +95,7 @@ void ChanConversation::arrivalAlerts() {
 void ChanConversation::Flash() {
     TrapScope trap(m_trap, QStringLiteral("Flash"));
     trap.step([&] { m_window.setFlashTimer(true); });
-    trap.step([&] {
-        if (!m_inFront)
-            markUnread();
-    });
+    trap.step([&] { markUnreadBehind(); });
 }
 
 void ChanConversation::StopFlash() {
@@ -200,14 +123,9 @@ void ChanConversation::tmrFocus_Timer() {
 void ChanConversation::addonLine(const QString& text) {
     arrivalAlerts();
     const Colours c = colours();
-    print(text, c.PluginForeColor, c.PluginBackColor);
+    print(text, c.AddonTextColor, c.AddonBackColor);
     m_lastRcv = text;
-    unreadNotice(m_channelName + QStringLiteral(": ") + text);
-}
-
-void ChanConversation::plugins_DataBroadcast(int index, const QString& Data) {
-    TrapScope trap(m_trap, QStringLiteral("IRC"));
-    trap.step([&] { m_chain.fromAddon(index, Data); });
+    unreadNotice(m_options.popup, m_channelName + QStringLiteral(": ") + text);
 }
 
 void ChanConversation::membership(const char* procedure, const std::function<void()>& listChange,
@@ -219,10 +137,7 @@ void ChanConversation::membership(const char* procedure, const std::function<voi
     });
     trap.step([&] { print(line, fore, StatusBack); });
     trap.step([&] { m_lastRcv = lastRcv; });
-    trap.step([&] {
-        if (!m_inFront)
-            markUnread();
-    });
+    trap.step([&] { markUnreadBehind(); });
 }
 
 void ChanConversation::UserJoin(const QString& Nick) {
@@ -263,83 +178,7 @@ void ChanConversation::NamesRespond(const QStringList& Names) {
 }
 
 void ChanConversation::lineRefused(const QString& ServerText) {
-    TrapScope trap(m_trap, QStringLiteral("lineRefused"));
-    trap.step([&] {
-        const QString text =
-            ServerText.isEmpty() ? QStringLiteral("Cannot send to channel") : ServerText;
-        print(QStringLiteral("*** ") + m_channelName + QStringLiteral(": ") + text, QuitFore,
-              QuitBack);
-    });
-    trap.step([&] {
-        if (!m_inFront)
-            markUnread();
-    });
-}
-
-void ChanConversation::SendText(const QString& text, bool action) {
-    TrapScope trap(m_trap, QStringLiteral("SendText"));
-    QString data = QStringLiteral("MSG|") + (action ? ActionPrefix : QString()) + text;
-    trap.step([&] { Broadcast(data); });
-    QString r;
-    trap.step([&] { r = AddonMessage::text(data); });
-    if (!r.isEmpty())
-        trap.step([&] { SendData(r); });
-}
-
-void ChanConversation::SendData(const QString& text) {
-    TrapScope trap(m_trap, QStringLiteral("SendData"));
-    const Colours c = colours();
-    if (text.startsWith(QLatin1Char('$'))) {
-        if (text.startsWith(ActionPrefix)) {
-            trap.step([&] {
-                print(QStringLiteral("* ") + myNick() + QLatin1Char(' ') +
-                          text.mid(ActionPrefix.size()),
-                      c.OwnForeColor, c.OwnBackColor);
-            });
-        }
-        trap.step([&] {
-            if (m_links.SendPM)
-                m_links.SendPM(m_channelName, text.mid(1), true);
-        });
-        return;
-    }
-    // The echo comes before the send.
-    trap.step([&] {
-        print(QLatin1Char('<') + myNick() + QStringLiteral("> ") + text, c.OwnForeColor,
-              c.OwnBackColor);
-    });
-    trap.step([&] {
-        if (m_links.SendPM)
-            m_links.SendPM(m_channelName, text, false);
-    });
-}
-
-void ChanConversation::Text1_KeyPress(const QString& text, bool action) {
-    TrapScope trap(m_trap, QStringLiteral("Text1_KeyPress"));
-    trap.step([&] { SendText(text, action); });
-}
-
-bool ChanConversation::Text1_Change(const QString& text) {
-    if (!PMConversation::holdsLineBreak(text))
-        return false;
-    TrapScope trap(m_trap, QStringLiteral("Text1_Change"));
-    QStringList lines;
-    trap.step([&] { lines = PMConversation::pastedLines(text); });
-    for (const QString& line : lines) {
-        if (!trap.step([&] { SendText(line, false); }))
-            break;
-    }
-    return true;
-}
-
-void ChanConversation::Image2_Click(const QString& text) {
-    TrapScope trap(m_trap, QStringLiteral("Image2_Click"));
-    trap.step([&] { SendText(text, false); });
-}
-
-void ChanConversation::Image3_Click(const QString& text) {
-    TrapScope trap(m_trap, QStringLiteral("Image3_Click"));
-    trap.step([&] { SendText(text, true); });
+    refusedLine("lineRefused", ServerText, QStringLiteral("Cannot send to channel"));
 }
 
 void ChanConversation::toggle(const char* procedure, const char* prefix, bool Options::*item) {
@@ -351,12 +190,8 @@ void ChanConversation::toggle(const char* procedure, const char* prefix, bool Op
     // Lines printed already keep their form; the view stamps the next ones.
     if (item == &Options::timeStamp)
         trap.step([&] { m_window.setTimeStamp(m_options.timeStamp); });
-    trap.step([&] {
-        if (!m_settings.WriteSetting(optionsSection(), optionKey(prefix, m_channelName),
-                                     SettingsStore::switchText(m_options.*item)))
-            throw MessengerError(ErrOptionNotStored,
-                                 QStringLiteral("The option could not be stored"));
-    });
+    trap.step(
+        [&] { storeSwitch(optionsSection(), optionKey(prefix, m_channelName), m_options.*item); });
 }
 
 void ChanConversation::mnuChkBeep_Click() {
@@ -401,16 +236,8 @@ void ChanConversation::mnuPM_Click() {
 }
 
 void ChanConversation::mnuSendFile_Click() {
-    TrapScope trap(m_trap, QStringLiteral("mnuSendFile_Click"));
     // The peer answers with its address, which the dialog waits for.
-    trap.step([&] {
-        if (m_links.SendPM)
-            m_links.SendPM(m_selectedNick, QStringLiteral("WIP"), true);
-    });
-    trap.step([&] {
-        if (m_links.SendFile)
-            m_links.SendFile(m_selectedNick, QString(), false, true);
-    });
+    sendFileAskingAddress(m_selectedNick);
 }
 
 void ChanConversation::mnuInfo_Click() {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "messenger/chat/AddonChain.h"
+#include "messenger/chat/ChatConversation.h"
 
 namespace telvora {
 
@@ -13,11 +13,11 @@ class ErrorTrap;
 class SettingsStore;
 class UserListControl;
 
-// What one channel window decides, apart from its widgets: the lines it prints and the member
-// list it keeps, what it hands its add-ons and sends to the channel, its unread state, alerts
-// and popups, the six per-channel options and the menu commands. The window (frmChanChat)
-// provides the widgets through Window; the messenger around it comes in through Links.
-class ChanConversation {
+// What one channel window decides beyond every chat window's part (ChatConversation): the lines
+// of the channel's members and the member list it keeps, its alerts, the six per-channel options
+// and the menu commands. The window (frmChanChat) provides the widgets through Window; the
+// messenger around it comes in through Links.
+class ChanConversation : public ChatConversation {
 public:
     // The ticks of the options menu, in the menu's order.
     struct Options {
@@ -31,62 +31,27 @@ public:
     };
 
     // What the conversation needs of its window.
-    class Window {
+    class Window : public ChatConversation::Window {
     public:
-        virtual ~Window() = default;
-        // The chat view: one line in ColorByte colours (IRC colour number + 2), and whether
-        // every later line starts with the time.
-        virtual void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) = 0;
-        virtual void setTimeStamp(bool on) = 0;
-        virtual void setCaption(const QString& caption) = 0;
         virtual void tickOptions(const Options& options) = 0;
         // Enters the channel window table; false when the table is full.
         virtual bool RegisterChan() = 0;
         virtual void UnregisterChan() = 0;
-        virtual void showWindow() = 0;
-        virtual void hideWindow() = 0;
         virtual bool isShown() const = 0;
-        // Closes the window for good (deleted later).
-        virtual void unloadWindow() = 0;
-        // Makes the window the foreground window.
-        virtual void bringToFront() = 0;
-        virtual bool isForeground() const = 0;
         virtual void beep() = 0;
         // The one-second flash timer, and one flash of the caption (`invert` false restores it).
         virtual void setFlashTimer(bool on) = 0;
         virtual void FlashWindow(bool invert) = 0;
     };
 
-    // The colours of the chat lines, ColorByte pairs as the start routine sets them.
-    struct Colours {
-        quint8 TextForeColor = 3, TextBackColor = 2;
-        quint8 PluginForeColor = 6, PluginBackColor = 2;
-        quint8 ActionForeColor = 8, ActionBackColor = 2;
-        quint8 OwnForeColor = 16, OwnBackColor = 2;
-    };
-
     // What the conversation uses of the messenger. An empty entry does nothing (an empty
     // MyNick, the default colours).
-    struct Links {
-        // A PRIVMSG to the channel or a nick, CTCP-quoted when IsSpecial (the main window's
-        // SendPM), and one raw IRC line (the IRC control's SendIRC).
-        std::function<void(const QString& Target, const QString& Text, bool IsSpecial)> SendPM;
+    struct Links : ChatConversation::Links {
+        // One raw IRC line (the IRC control's SendIRC).
         std::function<void(const QString& Line)> SendIRC;
-        std::function<QString()> MyNick;
-        std::function<Colours()> colours;
-        // Rebuilds the open-windows list and the window bar.
-        std::function<void()> RefreshWindows;
-        // A channel popup from the host with the window's chat icon.
-        std::function<void(const QString& Caption, const QString& Text)> ShowPopup;
         // Opens (or shows) the private window of a nick.
         std::function<void(const QString& Nick)> StartPM;
-        // The send-file dialog: a peer's nick and address, and the dialog's two switches.
-        std::function<void(const QString& Nick, const QString& Address, bool, bool)> SendFile;
     };
-
-    // The window's own status lines.
-    static constexpr quint8 StatusFore = 5, StatusBack = 2;
-    static constexpr quint8 QuitFore = 4, QuitBack = 2;
 
     // `users` is the window's member list, null when it has none.
     ChanConversation(ErrorTrap& trap, SettingsStore& settings, Window& window,
@@ -94,14 +59,8 @@ public:
 
     // Public state read by the window table, the open-windows list and the window bar.
     const QString& ChannelName() const { return m_channelName; }
-    bool Changed() const { return m_changed; }
-    const QString& LastRCV() const { return m_lastRcv; }
-    bool InFront() const { return m_inFront; }
     const QString& SelectedNick() const { return m_selectedNick; }
     const Options& options() const { return m_options; }
-
-    // The add-on panels of the window, in index order.
-    AddonChain& plugins() { return m_chain; }
 
     // The table's calls.
     void Start(const QString& ChannelName);
@@ -113,17 +72,6 @@ public:
     void NamesRespond(const QStringList& Names);
     void lineRefused(const QString& ServerText);
     void Remove();
-
-    // The input box: Enter sends the box as text, Ctrl+Enter as an action (the window empties
-    // the box afterwards), and a changed text that holds line breaks (a paste) is sent line by
-    // line; true when it was, and the window then empties the box.
-    void Text1_KeyPress(const QString& text, bool action);
-    bool Text1_Change(const QString& text);
-    void Image2_Click(const QString& text);
-    void Image3_Click(const QString& text);
-
-    // A message the add-on in panel `index` raised.
-    void plugins_DataBroadcast(int index, const QString& Data);
 
     // The foreground check (every 500 ms) and the caption flash (every second while on).
     void tmrFocus_Timer();
@@ -152,7 +100,7 @@ public:
     void mnuHide_Click();
 
     // A close asked for from the close box or the system menu: the window only hides.
-    void Form_QueryUnload();
+    void Form_QueryUnload() override;
 
     // The section and key prefixes of the per-channel options.
     static QString optionsSection() { return QStringLiteral("ChanSettings"); }
@@ -161,37 +109,24 @@ public:
     }
 
 private:
-    void DisplayIRCCommand(const QString& data, const QString& nick);
-    void Broadcast(QString& data);
-    void SendText(const QString& text, bool action);
-    void SendData(const QString& text);
-    void addonLine(const QString& text);
-    void unreadNotice(const QString& popupText);
+    const ChatConversation::Links& links() const override { return m_links; }
+    const QString& target() const override { return m_channelName; }
+    void addonLine(const QString& text) override;
+    void showReceived(TrapScope& trap, const QString& nick, const QString& payload) override;
     void arrivalAlerts();
     void Flash();
     void StopFlash();
     void membership(const char* procedure, const std::function<void()>& listChange,
                     const QString& line, quint8 fore, const QString& lastRcv);
-    void print(const QString& text, quint8 fore, quint8 back);
-    void markUnread();
-    void refreshWindows();
     QString readSwitch(const char* prefix, const char* fallback) const;
     void toggle(const char* procedure, const char* prefix, bool Options::*item);
-    QString myNick() const;
-    Colours colours() const;
     void unload(const char* procedure, bool part);
 
-    ErrorTrap& m_trap;
-    SettingsStore& m_settings;
     Window& m_window;
     UserListControl* m_users;
     Links m_links;
-    AddonChain m_chain;
 
     QString m_channelName;
-    bool m_changed = false;
-    QString m_lastRcv;
-    bool m_inFront = false;
     QString m_selectedNick;
     Options m_options;
 };

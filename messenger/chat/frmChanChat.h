@@ -1,30 +1,24 @@
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QTimer>
 
 #include "messenger/chat/ChanConversation.h"
+#include "messenger/chat/ChatWindowParts.h"
 #include "messenger/core/ChanWindow.h"
 
 class QAction;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
 
 namespace telvora {
 
-class Container;
-class IRCWin;
-class MessengerContext;
 class UserListControl;
 
 // The window of one IRC channel: the chat view with the channel's member list to its right, the
 // input bar with its four buttons, the add-on panel at the right edge and the "Chat" menu. What
-// it decides lives in ChanConversation; the window gives it widgets, the channel window table
-// and the messenger's links.
+// it decides lives in ChanConversation; the parts every chat window owns live in
+// ChatWindowParts. The window places them, adds the member list, its six options, the user menu
+// and the "Chat" menu, and gives the conversation the channel window table and the messenger's
+// links.
 class frmChanChat : public QMainWindow, public ChanWindow, private ChanConversation::Window {
     Q_OBJECT
 public:
@@ -59,27 +53,29 @@ public:
     void lineRefused(const QString& ServerText) override { m_chat.lineRefused(ServerText); }
     void Remove() override { m_chat.Remove(); }
     // Installs one add-on into the next panel and restacks the panels.
-    void Install(const QString& ProgID, const QString& Name, bool Expand) override;
+    void Install(const QString& ProgID, const QString& Name, bool Expand) override {
+        m_parts.Install(ProgID, Name, Expand, true);
+    }
     // Inserts an emoticon code at the caret of the input box (called by name by the picker).
-    Q_INVOKABLE void Emotion(const QString& Code) override;
-    void showWindow() override;
-    void hideWindow() override;
-    void restoreWindow() override;
-    void focusWindow() override;
+    Q_INVOKABLE void Emotion(const QString& Code) override { m_parts.Emotion(Code); }
+    void showWindow() override { m_parts.showWindow(); }
+    void hideWindow() override { hide(); }
+    void restoreWindow() override { m_parts.restoreWindow(); }
+    void focusWindow() override { m_parts.focusWindow(); }
 
     ChanConversation& conversation() { return m_chat; }
-    IRCWin* IRCWin1() const { return m_irc; }
+    IRCWin* IRCWin1() const { return m_parts.chatView(); }
     UserListControl* UserList1() const { return m_users; }
-    QLineEdit* Text1() const { return m_text1; }
-    QMenu* mnuCheck() const { return m_mnuCheck; }
+    QLineEdit* Text1() const { return m_parts.text(); }
+    QMenu* mnuCheck() const { return m_parts.optionsMenu(); }
     QMenu* pop() const { return m_pop; }
     QMenu* mnuChat() const { return m_mnuChat; }
-    const QList<Container*>& plugins() const { return m_plugins; }
+    const QList<Container*>& plugins() const { return m_parts.plugins(); }
     // The add-on panel's width in twips and the strip's arrow.
     int panelWidth() const { return m_panelWidth; }
-    QString panelArrow() const;
-    QWidget* panel() const { return m_picture1; }
-    QWidget* inputBar() const { return m_picture3; }
+    QString panelArrow() const { return m_parts.arrow(); }
+    QWidget* panel() const { return m_parts.panel(); }
+    QWidget* inputBar() const { return m_parts.inputBar(); }
     QWidget* userListWidget() const { return m_userListWidget; }
     QPixmap imgChat() const { return m_imgChat; }
     // The caption is shown inverted by the last flash.
@@ -88,10 +84,10 @@ public:
     QTimer& Timer1() { return m_timer1; }
 
     // What the buttons and the strip do when clicked.
-    void Image1_MouseUp();
-    void Image2_Click();
-    void Image3_Click();
-    void Image4_MouseUp();
+    void Image1_MouseUp() { m_parts.Image1_MouseUp(); }
+    void Image2_Click() { m_parts.sendBox(false); }
+    void Image3_Click() { m_parts.sendBox(true); }
+    void Image4_MouseUp() { m_parts.Image4_MouseUp(); }
     void Picture2_Click();
 
 protected:
@@ -100,52 +96,39 @@ protected:
 
 private:
     // ChanConversation::Window.
-    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override;
-    void setTimeStamp(bool on) override;
-    void setCaption(const QString& caption) override;
+    void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) override {
+        m_parts.AddIRCLine(Text, ForeColor, BackColor);
+    }
+    void setTimeStamp(bool on) override { m_parts.setTimeStamp(on); }
+    void setCaption(const QString& caption) override { m_parts.setCaption(caption); }
     void tickOptions(const ChanConversation::Options& options) override;
     bool RegisterChan() override;
     void UnregisterChan() override;
     bool isShown() const override { return QMainWindow::isVisible(); }
     void unloadWindow() override;
-    void bringToFront() override;
-    bool isForeground() const override;
+    void bringToFront() override { m_parts.bringToFront(); }
+    bool isForeground() const override { return m_parts.isForeground(); }
     void beep() override;
     void setFlashTimer(bool on) override;
     void FlashWindow(bool invert) override;
 
     void buildWidgets();
     void buildMenus();
-    void installPlugins();
-    Container* addContainer();
-    void ReArrange();
     void arrange();
-    void sendBox(bool action);
     bool inTable() const;
 
     MessengerContext& m_context;
     QWidget* m_client;
     UserListControl* m_users;
     ChanConversation m_chat;
-    bool m_unloading = false;
+    ChatWindowParts m_parts;
     bool m_flashed = false;
     int m_panelWidth;
 
     QWidget* m_userListWidget = nullptr;
-    QWidget* m_picture1 = nullptr; // add-on panel
-    QWidget* m_picture2 = nullptr; // panel toggle strip
-    QWidget* m_picture3 = nullptr; // input bar
-    QWidget* m_picture5 = nullptr; // button group
-    QLabel* m_label1 = nullptr;
-    QFrame* m_line1 = nullptr;
-    QLineEdit* m_text1 = nullptr;
-    QLabel* m_image[4] = {};
-    IRCWin* m_irc = nullptr;
-    QMenu* m_mnuCheck = nullptr;
     QAction* m_mnuChk[6] = {};
     QMenu* m_pop = nullptr;
     QMenu* m_mnuChat = nullptr;
-    QList<Container*> m_plugins;
     QPixmap m_imgChat;
     QTimer m_tmrFocus;
     QTimer m_timer1;
