@@ -1,5 +1,7 @@
 #include "messenger/main/AddonListEditor.h"
 
+#include "messenger/core/modPluginManager.h"
+
 namespace telvora {
 
 namespace {
@@ -13,17 +15,8 @@ bool isOn(const QString& field) {
 } // namespace
 
 QStringList AddonListEditor::fieldsOf(const QString& line) {
-    QStringList fields;
-    qsizetype start = 0;
-    while (fields.size() < FieldCount - 1) {
-        const qsizetype blank = line.indexOf(QLatin1Char(' '), start);
-        if (blank < 0)
-            break;
-        fields << line.mid(start, blank - start);
-        start = blank + 1;
-    }
-    fields << line.mid(start);
-    return fields;
+    // The messenger reads the list with the same split, so the page shows what it will load.
+    return modPluginManager::fieldsOf(line);
 }
 
 AddonListEditor::AddonListEditor()

@@ -20,9 +20,6 @@ public:
 
     AddonListEditor();
 
-    // The shown lines, 0-based, in file order.
-    int count() const { return shownCount(); }
-    QString line(int index) const { return shownLine(index); }
     QString displayName(int index) const;
     bool privateChat(int index) const;
     bool channelChat(int index) const;

@@ -22,8 +22,8 @@ public:
     KnownStatesEditor();
 
     // The shown records, 0-based, in file order.
-    int KnownStateCount() const { return shownCount(); }
-    QString record(int index) const { return shownLine(index); }
+    int KnownStateCount() const { return count(); }
+    QString record(int index) const { return line(index); }
     QString tag(int index) const;
     QString description(int index) const;
     // The record's icon number, 1 to IconCount (0 for no record).

@@ -48,7 +48,7 @@ void ListFileEditor::reindex() {
     }
 }
 
-QString ListFileEditor::shownLine(int index) const {
+QString ListFileEditor::line(int index) const {
     if (index < 0 || index >= m_shown.size())
         return {};
     return m_lines.at(m_shown.at(index)).text;

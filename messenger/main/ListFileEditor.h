@@ -20,15 +20,15 @@ public:
     // Rewrites the file whole (atomically); false when it could not be written.
     bool save(const QString& path) const;
 
+    // The shown lines, 0-based, in file order; line() is empty when `index` names none.
+    int count() const { return int(m_shown.size()); }
+    QString line(int index) const;
+
 protected:
     using Showable = bool (*)(const QString& line);
 
     ListFileEditor(int maxShown, Showable showable);
 
-    // The shown lines, 0-based, in file order.
-    int shownCount() const { return int(m_shown.size()); }
-    // The shown line `index`; empty when `index` names none.
-    QString shownLine(int index) const;
     // The text of the shown line `index` to change in place; null when `index` names none.
     QString* shownText(int index);
     // Appends `line` as a shown one; its index, or -1 when the limit is reached.
