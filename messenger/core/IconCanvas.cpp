@@ -46,6 +46,16 @@ void IconCanvas::bubble(const QRectF& box, qreal radius, const QPolygonF& tail, 
     m_painter.drawPath(path.simplified());
 }
 
+void IconCanvas::caption(const QRectF& rect, const QString& text, int pixelSize,
+                         const QColor& colour) {
+    m_painter.setPen(colour);
+    QFont font = m_painter.font();
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    m_painter.setFont(font);
+    m_painter.drawText(rect, Qt::AlignCenter, text);
+}
+
 QPixmap IconCanvas::finish() {
     m_painter.end();
     return m_pixmap;

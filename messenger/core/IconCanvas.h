@@ -29,6 +29,9 @@ public:
     // one outline.
     void bubble(const QRectF& box, qreal radius, const QPolygonF& tail, const QPen& pen,
                 const QBrush& fill);
+    // `text` in bold letters `pixelSize` pixels high, centred in `rect`.
+    void caption(const QRectF& rect, const QString& text, int pixelSize,
+                 const QColor& colour = Qt::white);
 
     // Ends the painting; the picture.
     QPixmap finish();

@@ -29,12 +29,7 @@ QPixmap MessengerIcons::ircIcon() {
     IconCanvas icon(32);
     icon.bubble(QRectF(2, 4, 28, 19), 6, {QPointF(8, 22), QPointF(6, 29), QPointF(14, 22)},
                 QPen(QColor(20, 70, 140), 1.5), QColor(90, 150, 230));
-    icon->setPen(Qt::white);
-    QFont font = icon->font();
-    font.setBold(true);
-    font.setPixelSize(10);
-    icon->setFont(font);
-    icon->drawText(QRectF(2, 4, 28, 19), Qt::AlignCenter, QStringLiteral("IRC"));
+    icon.caption(QRectF(2, 4, 28, 19), QStringLiteral("IRC"), 10);
     return icon.finish();
 }
 
