@@ -7,6 +7,8 @@
 // of the event loop (seen by a 1 ms timer) and the growth of the resident memory.
 // Goals: the PONG within 1 s, no stall over 100 ms; the floods themselves go at the control's
 // pace of one line a 1 ms tick.
+#include "BenchMeasure.h"
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
@@ -17,8 +19,7 @@
 #include <functional>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -28,17 +29,6 @@ namespace {
 
 // A flood case gives up after this long (the old code took minutes for some).
 constexpr qint64 CapMs = 240000;
-
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 QByteArray memberNick(int i) {
     return "member" + QByteArray::number(i);
@@ -106,7 +96,7 @@ public:
         pongMs = -1;
         m_client->write(lines);
         m_client->write("PING :flood\r\n");
-        m_pingSent.start();
+        m_pingSent.restart();
         m_client->write(":irc.test 265 me :marker\r\n");
     }
 
@@ -118,19 +108,18 @@ private:
                 m_client->write(":irc.test 001 me :Welcome\r\n:me!u@h JOIN :#big\r\n");
                 loggedIn = true;
             } else if (line == "PONG :flood" && pongMs < 0) {
-                pongMs = m_pingSent.elapsed();
+                pongMs = qint64(m_pingSent.ms());
             }
         }
     }
     QTcpServer m_server;
     QTcpSocket* m_client = nullptr;
-    QElapsedTimer m_pingSent;
+    bench::Stopwatch m_pingSent;
 };
 
 bool waitFor(const std::function<bool()>& done, qint64 ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     return done();
 }
@@ -168,27 +157,19 @@ void runCase(benchmark::State& state, const QByteArray& scene, const QByteArray&
     }
     const int wanted = markers + 1;
 
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer probe;
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    const double before = residentMiB();
-    clock.start();
+    bench::StallProbe probe;
+    const double before = bench::residentMiB();
     probe.start();
     server.flood(measured);
     const bool done = waitFor([&] { return markers == wanted; }, CapMs);
-    const qint64 took = clock.elapsed();
+    const qint64 took = probe.elapsedMs();
     probe.stop();
     state.counters["done"] = done ? 1 : 0;
     state.counters["seconds"] = double(took) / 1000.0;
     state.counters["pong_ms"] = double(server.pongMs);
-    state.counters["longest_stall_ms"] = double(std::max(longest, took - last));
-    state.counters["rss_growth_MiB"] = residentMiB() - before;
+    state.counters["longest_stall_ms"] =
+        double(std::max(probe.longestMs(), took - probe.lastTickMs()));
+    state.counters["rss_growth_MiB"] = bench::residentMiB() - before;
     window->IRCServ1().Disconnect(QStringLiteral("bye"));
     delete window;
 }

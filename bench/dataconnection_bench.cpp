@@ -6,6 +6,8 @@
 // The server is a child process (forked before Qt starts) that answers every request with a
 // 200 header and the body written from a static buffer with plain blocking writes, so it is
 // never the slower side and never shares the client's event loop.
+#include "BenchMeasure.h"
+
 #include "host/net/DataConnection.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,21 +87,6 @@ pid_t startServer() {
     return pid;
 }
 
-// Page faults (minor: fresh memory) so far of this process, or of its finished children.
-long pageFaults(int who) {
-    rusage r{};
-    ::getrusage(who, &r);
-    return r.ru_minflt;
-}
-
-// CPU seconds (user and system) used so far by this process, or by its finished children.
-double cpuSeconds(int who) {
-    rusage r{};
-    ::getrusage(who, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 QString url() {
     return QStringLiteral("http://127.0.0.1:%1/big.bin").arg(g_port);
 }
@@ -108,7 +94,7 @@ QString url() {
 // One download by DataConnection; the seconds it took, or a negative value on failure.
 double ourDownload(const QString& file, int packetSize) {
     QFile::remove(file);
-    const auto start = std::chrono::steady_clock::now();
+    const bench::Stopwatch clock;
     ardovan::DataConnection c;
     c.setUseTempFile(false);
     c.setFilename(file);
@@ -125,20 +111,20 @@ double ourDownload(const QString& file, int packetSize) {
         loop.exec();
     if (!ok || c.ReceivedBytes() != FileSize || QFile(file).size() != FileSize)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return clock.seconds();
 }
 
 // One download by a program started for it; the seconds it took, or a negative value on
 // failure.
 double processDownload(const QString& program, const QStringList& args, const QString& file) {
     QFile::remove(file);
-    const auto start = std::chrono::steady_clock::now();
+    const bench::Stopwatch clock;
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         QFile(file).size() != FileSize)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return clock.seconds();
 }
 
 double median(std::vector<double> v) {
@@ -183,11 +169,11 @@ void compareWithCurl() {
     };
     Cost cost1024, cost10000, costCurl;
     const auto timed = [](Cost& cost, auto&& download) {
-        const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-        const long faultsBefore = pageFaults(RUSAGE_CHILDREN);
+        const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+        const long faultsBefore = bench::minorFaults(RUSAGE_CHILDREN);
         const double seconds = download();
-        cost.cpu += cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-        cost.faults += pageFaults(RUSAGE_CHILDREN) - faultsBefore;
+        cost.cpu += bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+        cost.faults += bench::minorFaults(RUSAGE_CHILDREN) - faultsBefore;
         return seconds;
     };
     for (int round = 0; round < PeerRounds; ++round) {

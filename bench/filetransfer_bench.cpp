@@ -7,6 +7,8 @@
 //
 // The receiving process is this program again ("--receive DIR"), which accepts the offer by
 // itself and ends when the transfer is over.
+#include "BenchMeasure.h"
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/mail/FileReceiver.h"
 #include "messenger/mail/FileSender.h"
@@ -19,7 +21,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -110,11 +111,10 @@ double ours(MessengerContext& context, const QString& source, int block, const Q
         if (sender.display().retryEnabled)
             loop.quit();
     });
-    QElapsedTimer clock;
-    clock.start();
+    const bench::Stopwatch clock;
     sender.SendList({source}, "127.0.0.1");
     loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = clock.seconds();
     peer.waitForFinished(30000);
     if (!done)
         return -1;

@@ -11,6 +11,8 @@
 //   build/bin/idle_bench [seconds]
 //
 // Everything runs in a throw-away home; nothing but loopback is contacted.
+#include "BenchMeasure.h"
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/core/SettingsStore.h"
@@ -44,34 +46,7 @@ const QString Nick = QStringLiteral("idler");
 const QString PeerNick = QStringLiteral("hexidle");
 const QString Channel = QStringLiteral("#corvane");
 
-struct Sample {
-    double cpu = 0;         // user + system seconds
-    long long wakeups = 0;  // voluntary context switches, summed over threads
-    long long preempts = 0; // involuntary ones: the machine's load, not the program's doing
-};
-
-// The process's CPU time and context switches so far, from /proc: the run time of every thread
-// in nanoseconds (schedstat), as /proc/PID/stat counts only whole clock ticks of 10 ms.
-Sample sample(qint64 pid) {
-    Sample s;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (schedstat.open(QIODevice::ReadOnly))
-            s.cpu += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& l : status.readAll().split('\n')) {
-            const long long n = l.mid(l.indexOf(':') + 1).trimmed().toLongLong();
-            if (l.startsWith("voluntary_ctxt_switches:"))
-                s.wakeups += n;
-            else if (l.startsWith("nonvoluntary_ctxt_switches:"))
-                s.preempts += n;
-        }
-    }
-    return s;
-}
+using Sample = bench::ThreadTimes;
 
 void wait(int ms) {
     QEventLoop loop;
@@ -79,15 +54,10 @@ void wait(int ms) {
     loop.exec();
 }
 
-Sample difference(const Sample& after, const Sample& before) {
-    return {after.cpu - before.cpu, after.wakeups - before.wakeups,
-            after.preempts - before.preempts};
-}
-
 Sample measure(qint64 pid, int seconds) {
-    const Sample before = sample(pid);
+    const Sample before = bench::threadTimes(pid);
     wait(seconds * 1000);
-    return difference(sample(pid), before);
+    return bench::threadTimes(pid) - before;
 }
 
 quint16 freePort() {
@@ -373,11 +343,11 @@ int main(int argc, char** argv) {
     // Login replies, the first rebuilds of the windows and the bot's questions settle first.
     wait(3000);
     // Both over the same stretch of time, so that both see the same machine.
-    const Sample hostBefore = sample(host.processId());
-    const Sample peerBefore = withPeer ? sample(hexchat.processId()) : Sample{};
+    const Sample hostBefore = bench::threadTimes(host.processId());
+    const Sample peerBefore = withPeer ? bench::threadTimes(hexchat.processId()) : Sample{};
     wait(seconds * 1000);
-    const Sample busy = difference(sample(host.processId()), hostBefore);
-    const Sample peer = withPeer ? difference(sample(hexchat.processId()), peerBefore) : Sample{};
+    const Sample busy = bench::threadTimes(host.processId()) - hostBefore;
+    const Sample peer = withPeer ? bench::threadTimes(hexchat.processId()) - peerBefore : Sample{};
 
     QProcess floorProcess;
     floorProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty-loop")});

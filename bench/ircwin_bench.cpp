@@ -1,6 +1,8 @@
 // Cost of chat lines: the two markup passes on lines of growing length, and 100,000 formatted
 // lines appended to a chat view that keeps cutting its oldest line. The cost of a line must stay
 // flat once the view is full, since a line is read on its own and never with the whole body.
+#include "BenchMeasure.h"
+
 #include "messenger/chat/ChatMarkup.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/core/MessengerContext.h"
@@ -8,10 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -23,17 +22,6 @@ QString formattedLine(int i, int repeat = 1) {
                    QString::fromUtf8("\xce\xb3\xce\xb5\xce\xb9\xce\xb1 ") +
                    QStringLiteral("\x1c swap {brace} \\ %1 ").arg(i);
     return part.repeated(repeat);
-}
-
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 void BM_MarkupPasses(benchmark::State& state) {
@@ -64,18 +52,16 @@ void BM_IRCWinAppend(benchmark::State& state) {
         view.resize(600, 400);
         std::vector<double> perLine;
         for (int done = 0; done < lines; done += chunk) {
-            const auto start = std::chrono::steady_clock::now();
+            const bench::Stopwatch took;
             for (int i = done; i < done + chunk && i < lines; ++i)
                 view.AddIRCLine(formattedLine(i) + QStringLiteral(" :)"), 3, 2);
-            const std::chrono::duration<double, std::micro> took =
-                std::chrono::steady_clock::now() - start;
-            perLine.push_back(took.count() / chunk);
+            perLine.push_back(took.us() / chunk);
         }
         state.counters["us_per_line_first_10k"] = perLine.front();
         state.counters["us_per_line_last_10k"] = perLine.back();
         state.counters["body_chars"] = double(view.document().bodyLength());
         state.counters["view_chars"] = double(view.view()->document()->characterCount());
-        state.counters["rss_MiB"] = residentMiB();
+        state.counters["rss_MiB"] = bench::residentMiB();
     }
 }
 BENCHMARK(BM_IRCWinAppend)

@@ -5,6 +5,8 @@
 // messenger for more than 100 ms.
 //
 //   mail_list_bench [--benchmark_filter=...]   (5,000 mails; Arg sets other counts)
+#include "BenchMeasure.h"
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/mail/MailFiles.h"
@@ -14,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include <QApplication>
@@ -23,12 +24,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A messenger folder of its own, filled with `count` received mails named as the transport
 // names them.
@@ -85,12 +80,12 @@ void BM_OpenMessagesPage(benchmark::State& state) {
     for (auto _ : state) {
         telvora::frmMailPanel panel(folder.context);
         panel.resize(640, 480);
-        const auto start = Clock::now();
+        bench::Stopwatch clock;
         panel.RefreshMailList();
-        const double listed = msSince(start);
-        const auto paintStart = Clock::now();
+        const double listed = clock.ms();
+        clock.restart();
         panel.grab();
-        const double painted = msSince(paintStart);
+        const double painted = clock.ms();
         worst = std::max(worst, listed);
         worstPaint = std::max(worstPaint, painted);
         rows = panel.ListView3()->topLevelItemCount();

@@ -20,11 +20,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "BenchMeasure.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/mail/MailTransport.h"
@@ -121,15 +121,14 @@ double run(int starts, int lines, bool ackOnly) {
     while (!irc.LogedIn && !login.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
-    QElapsedTimer clock;
-    clock.start();
+    const bench::Stopwatch clock;
     mail.CheckRCVMail();
     QDeadlineTimer deadline(30 * 60 * 1000);
     while (!bot.done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     while (!ackOnly && mail.MailReceiving && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double seconds = clock.elapsed() / 1000.0;
+    const double seconds = clock.seconds();
     const bool complete =
         ackOnly
             ? bot.done()

@@ -11,6 +11,8 @@
 // Resident memory (RSS) of every process is summed as the kernel reports it, so pages the
 // processes share are counted in each; PSS (each shared page split among its users) is given
 // beside it. Runs in a throw-away home; only 127.0.0.1 is contacted.
+#include "BenchMeasure.h"
+
 #include "host/core/HostContext.h"
 #include "host/shell/DefaultHostWindows.h"
 #include "platform/registry/HostRegistry.h"
@@ -25,7 +27,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -46,18 +48,6 @@ const QByteArray Page =
     "<tr><td>Castle-02</td><td>3</td><td>0.6 Mbit/s</td><td>0.9 Mbit/s</td></tr>"
     "</table></body></html>";
 
-// A kernel figure of /proc/PID/<file> in MiB ("VmRSS:" of status, "Pss:" of smaps_rollup).
-double figure(qint64 pid, const char* file, const QByteArray& key) {
-    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 struct Memory {
     double hostRss = 0, hostPss = 0;
     double hostAnon = 0;  // of hostRss, what is no file's page (heap, stacks)
@@ -69,9 +59,10 @@ struct Memory {
 // and the page renderers they fork).
 Memory measure() {
     Memory m;
-    m.hostRss = figure(getpid(), "status", "VmRSS:");
-    m.hostPss = figure(getpid(), "smaps_rollup", "Pss:");
-    m.hostAnon = figure(getpid(), "status", "RssAnon:");
+    const bench::Resident host = bench::residentOf(getpid());
+    m.hostRss = bench::mib(host.vmRss);
+    m.hostPss = bench::mib(host.pss);
+    m.hostAnon = bench::mib(host.anon);
     QHash<qint64, qint64> parentOf;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -88,9 +79,10 @@ Memory measure() {
         if (up != getpid())
             continue;
         ++m.mapProcesses;
-        m.mapRss += figure(it.key(), "status", "VmRSS:");
-        m.mapPss += figure(it.key(), "smaps_rollup", "Pss:");
-        m.mapAnon += figure(it.key(), "status", "RssAnon:");
+        const bench::Resident below = bench::residentOf(it.key());
+        m.mapRss += bench::mib(below.vmRss);
+        m.mapPss += bench::mib(below.pss);
+        m.mapAnon += bench::mib(below.anon);
     }
     return m;
 }

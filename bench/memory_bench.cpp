@@ -18,6 +18,8 @@
 // lists what was alive at the end as not freed.
 //
 // Everything runs in throw-away homes; nothing but loopback is contacted.
+#include "BenchMeasure.h"
+
 #include "host/shell/HostMain.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
@@ -265,37 +267,8 @@ private:
     bool m_joined = false;
 };
 
-// Resident figures of a process from /proc/PID/smaps_rollup, in KiB: all its resident pages,
-// its proportional share of them, and those it alone holds.
-struct Resident {
-    qint64 rss = -1;
-    qint64 pss = -1;
-    qint64 uss = -1;
-    qint64 peak = -1; // the highest RSS so far (VmHWM)
-};
-
-Resident residentOf(qint64 pid) {
-    Resident r;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& l : status.readAll().split('\n'))
-            if (l.startsWith("VmHWM:"))
-                r.peak = l.mid(6).trimmed().split(' ').value(0).toLongLong();
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return r;
-    r.uss = 0;
-    for (const QByteArray& l : rollup.readAll().split('\n')) {
-        const qint64 kib = l.mid(l.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
-        if (l.startsWith("Rss:"))
-            r.rss = kib;
-        else if (l.startsWith("Pss:"))
-            r.pss = kib;
-        else if (l.startsWith("Private_Clean:") || l.startsWith("Private_Dirty:"))
-            r.uss += kib;
-    }
-    return r;
-}
+using bench::Resident;
+using bench::residentOf;
 
 // A program started for the bench: a host, which answers the probe's commands (memory_probe.cpp),
 // or a peer. MEMORY_BENCH_WRAP="heaptrack -o /tmp/host" runs the hosts under a profiler.

@@ -4,6 +4,8 @@
 // longest stall of the event loop while the reply is read and the tree rebuilt, and how much
 // the resident memory grew over ten such refreshes. Goals: no stall over 50 ms, growth under
 // 10 MB.
+#include "BenchMeasure.h"
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
@@ -13,11 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,17 +25,6 @@
 namespace {
 
 constexpr int Users = 1000;
-
-double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // User i: spread over 10 regions of 10 towns each, every tenth one unregistered, every
 // seventh one tagged.
@@ -156,20 +144,10 @@ void BM_MainWindowWhoRefresh(benchmark::State& state) {
         window->Form_Load();
         window->show();
 
-        // The longest gap between two turns of the event loop, seen by a 1 ms timer.
-        QElapsedTimer clock;
-        qint64 last = 0, longest = 0;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
+        bench::StallProbe probe;
         const auto waitFor = [](const std::function<bool()>& done) {
-            QElapsedTimer t;
-            t.start();
-            while (!done() && t.elapsed() < 20000)
+            const QDeadlineTimer deadline(20000);
+            while (!done() && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return done();
         };
@@ -180,10 +158,9 @@ void BM_MainWindowWhoRefresh(benchmark::State& state) {
         telvora::UsersPanel& panel = window->usersPanel();
         // The login's own WHO fills the tree a first time.
         waitFor([&] { return panel.UserTree1()->OnlineCount() > 0; });
-        const double before = residentMiB();
-        clock.start();
+        const double before = bench::residentMiB();
         probe.start();
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch took;
         for (int round = 0; round < 10; ++round) {
             const int asked = server.whoCount;
             panel.UserTree1()->Clear();
@@ -191,12 +168,10 @@ void BM_MainWindowWhoRefresh(benchmark::State& state) {
             waitFor(
                 [&] { return server.whoCount > asked && panel.UserTree1()->OnlineCount() > 0; });
         }
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
+        state.counters["ms_per_refresh"] = took.ms() / 10;
         probe.stop();
-        state.counters["ms_per_refresh"] = took.count() / 10;
-        state.counters["longest_stall_ms"] = double(longest);
-        state.counters["rss_growth_MiB"] = residentMiB() - before;
+        state.counters["longest_stall_ms"] = double(probe.longestMs());
+        state.counters["rss_growth_MiB"] = bench::residentMiB() - before;
         state.counters["users_listed"] = double(panel.UserList().count(QLatin1Char('\r')));
         window->IRCServ1().Disconnect(QStringLiteral("bye"));
         delete window;

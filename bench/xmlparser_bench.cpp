@@ -2,16 +2,13 @@
 // the length: at 100,000 items at most 1.3 x what it is at 10,000), then a 100,000-item file
 // read and parsed by a process of its own, next to `xmllint --noout` on the same file in the
 // same run (time and peak memory of each process; the time at most xmllint's).
+#include "BenchMeasure.h"
+
 #include "host/net/clsXMLParser.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,35 +75,7 @@ int parseFile(const char* path) {
     return parser.Nodes().at(0).Nodes().at(0).Nodes().count() == PeerItems + 1 ? 0 : 1;
 }
 
-struct Run {
-    double seconds = -1;
-    double peakMiB = 0;
-};
-
-// Runs a program to its end; its wall time and peak resident memory.
-Run measure(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    std::fflush(stdout); // or the child's stdout would write it again
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return {};
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    return run;
-}
+using Run = bench::ProgramRun;
 
 Run medianRun(std::vector<Run> runs) {
     std::sort(runs.begin(), runs.end(),
@@ -129,9 +98,9 @@ void compareWithXmllint(const char* self) {
     const std::string file = path.toStdString();
     std::vector<Run> ours, theirs;
     for (int round = 0; round < PeerRounds; ++round) {
-        ours.push_back(measure({self, "--parse-file", file}));
+        ours.push_back(bench::runProgram({self, "--parse-file", file}));
         if (!xmllint.isEmpty())
-            theirs.push_back(measure({xmllint.toStdString(), "--noout", file}));
+            theirs.push_back(bench::runProgram({xmllint.toStdString(), "--noout", file}));
     }
     const Run a = medianRun(ours);
     std::printf("\n%d items (%lld bytes), whole process, median time of %d rounds, peak memory:\n",
@@ -161,10 +130,9 @@ double secondsPerItem(int items, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         auto parser = std::make_unique<ardovan::clsXMLParser>();
         parser->setData(doc);
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch clock;
         parser->Parse();
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took = clock.seconds();
         best = round == 0 ? took : std::min(best, took);
     }
     return best / items;

@@ -2,6 +2,7 @@
 
 #include "messenger/chat/AddonMessage.h"
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/IconCanvas.h"
 #include "messenger/core/MessengerContext.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Dispatch.h"
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPolygon>
 
 namespace telvora {
@@ -24,16 +24,13 @@ const QColor FailedText(0xFF, 0x00, 0x00);
 const QColor FailedNote(0xC0, 0xC0, 0xC0);
 
 QPixmap arrow(bool up) {
-    QPixmap pm(11, 11);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    IconCanvas icon(11);
+    icon->setPen(Qt::NoPen);
+    icon->setBrush(Qt::white);
     const QPolygon shape = up ? QPolygon({QPoint(1, 8), QPoint(10, 8), QPoint(5, 2)})
                               : QPolygon({QPoint(1, 3), QPoint(10, 3), QPoint(5, 9)});
-    p.drawPolygon(shape);
-    return pm;
+    icon->drawPolygon(shape);
+    return icon.finish();
 }
 
 void setTextColor(QLabel* label, const QColor& color) {

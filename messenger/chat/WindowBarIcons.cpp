@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "messenger/chat/WindowBarStyle.h"
+#include "messenger/core/IconCanvas.h"
 
 namespace telvora {
 
@@ -43,53 +44,45 @@ QPixmap WindowBarIcons::greyCopy(const QPixmap& icon, int lighten) {
 
 namespace {
 
-QPixmap canvas() {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
 QPixmap chatIcon() {
-    QPixmap pm = canvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(1.5, 2.5, 13, 9), 3, 3);
-    bubble.moveTo(4, 11);
-    bubble.lineTo(3.5, 14.5);
-    bubble.lineTo(8, 11);
-    p.setPen(QPen(QColor(0x1E, 0x57, 0xC7), 1));
-    p.setBrush(QColor(0x7F, 0xB2, 0xF0));
-    p.drawPath(bubble.simplified());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    IconCanvas icon;
+    icon.bubble(QRectF(1.5, 2.5, 13, 9), 3, {QPointF(4, 11), QPointF(3.5, 14.5), QPointF(8, 11)},
+                QPen(QColor(0x1E, 0x57, 0xC7), 1), QColor(0x7F, 0xB2, 0xF0));
     for (int x : {5, 8, 11})
-        p.drawEllipse(QPointF(x, 7), 1, 1);
-    return pm;
+        icon.spot(QRectF(x - 1, 6, 2, 2), Qt::white);
+    return icon.finish();
 }
 
 QPixmap channelIcon() {
-    QPixmap pm = canvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2E, 0x9E, 0x4F));
-    p.drawEllipse(QRectF(1, 2, 6, 6));
-    p.drawEllipse(QRectF(9, 2, 6, 6));
-    p.drawPie(QRectF(-1, 8, 10, 12), 0, 180 * 16);
-    p.drawPie(QRectF(7, 8, 10, 12), 0, 180 * 16);
-    return pm;
+    IconCanvas icon;
+    const QColor green(0x2E, 0x9E, 0x4F);
+    icon.spot(QRectF(1, 2, 6, 6), green);
+    icon.spot(QRectF(9, 2, 6, 6), green);
+    icon->drawPie(QRectF(-1, 8, 10, 12), 0, 180 * 16);
+    icon->drawPie(QRectF(7, 8, 10, 12), 0, 180 * 16);
+    return icon.finish();
 }
 
 QPixmap spareIcon() {
-    QPixmap pm = canvas();
-    QPainter p(&pm);
-    p.setPen(QColor(0xC0, 0x00, 0x00));
-    p.setBrush(QColor(0xFF, 0xE0, 0xE0));
-    p.drawRect(1, 3, 13, 9);
-    p.drawLine(1, 3, 8, 9);
-    p.drawLine(14, 3, 8, 9);
-    return pm;
+    IconCanvas icon(16, false);
+    icon->setPen(QColor(0xC0, 0x00, 0x00));
+    icon->setBrush(QColor(0xFF, 0xE0, 0xE0));
+    icon->drawRect(1, 3, 13, 9);
+    icon->drawLine(1, 3, 8, 9);
+    icon->drawLine(14, 3, 8, 9);
+    return icon.finish();
+}
+
+// The bar's colour outside a rounded box, transparent inside, so the white panel below shows a
+// round corner.
+QPixmap corner(int width, int height, const QRectF& inside, qreal radius) {
+    IconCanvas icon(width, height);
+    QPainterPath outside;
+    outside.addRect(0, 0, width, height);
+    QPainterPath round;
+    round.addRoundedRect(inside, radius, radius);
+    icon->fillPath(outside.subtracted(round), WindowBarStyle::barColor());
+    return icon.finish();
 }
 
 } // namespace
@@ -107,43 +100,21 @@ QList<QPixmap> WindowBarIcons::imageList() {
 }
 
 QPixmap WindowBarIcons::headerIcon() {
-    QPixmap pm = canvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(1.5, 2.5, 12, 9));
-    p.drawLine(QPointF(1.5, 5.5), QPointF(13.5, 5.5));
-    p.fillRect(QRectF(4, 13, 10, 2), Qt::white);
-    return pm;
+    IconCanvas icon;
+    icon->setPen(QPen(Qt::white, 1));
+    icon->setBrush(Qt::NoBrush);
+    icon->drawRect(QRectF(1.5, 2.5, 12, 9));
+    icon->drawLine(QPointF(1.5, 5.5), QPointF(13.5, 5.5));
+    icon->fillRect(QRectF(4, 13, 10, 2), Qt::white);
+    return icon.finish();
 }
 
 QPixmap WindowBarIcons::leftCorner() {
-    // The bar's colour outside a rounded corner, transparent inside, so the white panel shows a
-    // round top left corner.
-    QPixmap pm(9, 10);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outside;
-    outside.addRect(0, 0, 9, 10);
-    QPainterPath inside;
-    inside.addRoundedRect(QRectF(4, 4, 30, 30), 5, 5);
-    p.fillPath(outside.subtracted(inside), WindowBarStyle::barColor());
-    return pm;
+    return corner(9, 10, QRectF(4, 4, 30, 30), 5);
 }
 
 QPixmap WindowBarIcons::rightCorner() {
-    QPixmap pm(6, 4);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outside;
-    outside.addRect(0, 0, 6, 4);
-    QPainterPath inside;
-    inside.addRoundedRect(QRectF(-24, 0, 30, 30), 4, 4);
-    p.fillPath(outside.subtracted(inside), WindowBarStyle::barColor());
-    return pm;
+    return corner(6, 4, QRectF(-24, 0, 30, 30), 4);
 }
 
 } // namespace telvora

@@ -1,64 +1,36 @@
 #include "messenger/core/MessengerIcons.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "messenger/core/IconCanvas.h"
 
 namespace telvora {
 
 namespace {
 
-QPixmap canvas(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-QPixmap dot(const QColor& fill, int size = 16) {
-    QPixmap pixmap = canvas(size);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(fill.darker(160), 1));
-    p.setBrush(fill);
-    p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
-    return pixmap;
+QPixmap dot(const QColor& fill) {
+    IconCanvas icon;
+    icon.dot(QRectF(1.5, 1.5, 13, 13), fill);
+    return icon.finish();
 }
 
 QPixmap envelope(const QColor& mark) {
-    QPixmap pixmap = canvas(16);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(70, 70, 70), 1));
-    p.setBrush(QColor(250, 250, 235));
-    p.drawRect(QRectF(1.5, 3.5, 13, 9));
-    p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
-    p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
-    p.setPen(Qt::NoPen);
-    p.setBrush(mark);
-    p.drawEllipse(QRectF(10, 9, 6, 6));
-    return pixmap;
+    IconCanvas icon;
+    icon->setPen(QPen(QColor(70, 70, 70), 1));
+    icon->setBrush(QColor(250, 250, 235));
+    icon->drawRect(QRectF(1.5, 3.5, 13, 9));
+    icon->drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+    icon->drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+    icon.spot(QRectF(10, 9, 6, 6), mark);
+    return icon.finish();
 }
 
 } // namespace
 
 QPixmap MessengerIcons::ircIcon() {
-    QPixmap pixmap = canvas(32);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(2, 4, 28, 19), 6, 6);
-    bubble.moveTo(8, 22);
-    bubble.lineTo(6, 29);
-    bubble.lineTo(14, 22);
-    p.setPen(QPen(QColor(20, 70, 140), 1.5));
-    p.setBrush(QColor(90, 150, 230));
-    p.drawPath(bubble.simplified());
-    p.setPen(Qt::white);
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(10);
-    p.setFont(font);
-    p.drawText(QRectF(2, 4, 28, 19), Qt::AlignCenter, QStringLiteral("IRC"));
-    return pixmap;
+    IconCanvas icon(32);
+    icon.bubble(QRectF(2, 4, 28, 19), 6, {QPointF(8, 22), QPointF(6, 29), QPointF(14, 22)},
+                QPen(QColor(20, 70, 140), 1.5), QColor(90, 150, 230));
+    icon.caption(QRectF(2, 4, 28, 19), QStringLiteral("IRC"), 10);
+    return icon.finish();
 }
 
 QPixmap MessengerIcons::connectionImage(int index) {

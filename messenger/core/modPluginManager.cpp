@@ -16,10 +16,7 @@ static void initDeliveredList() {
 
 namespace telvora {
 
-namespace {
-
-// The line's fields: split at single blanks, at most six, the sixth taking the rest.
-QStringList fieldsOf(const QString& line) {
+QStringList modPluginManager::fieldsOf(const QString& line) {
     QStringList fields;
     qsizetype start = 0;
     while (fields.size() < 5) {
@@ -32,8 +29,6 @@ QStringList fieldsOf(const QString& line) {
     fields << line.mid(start);
     return fields;
 }
-
-} // namespace
 
 modPluginManager::modPluginManager(MessengerContext& context) : m_context(context) {}
 

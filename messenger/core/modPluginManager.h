@@ -28,6 +28,9 @@ public:
     // Splits an entry at its first "@": the ProgID and the display name.
     static QString progIdOf(const QString& entry);
     static QString nameOf(const QString& entry);
+    // A list line's fields: split at single blanks, at most six, the sixth taking the rest of
+    // the line; fewer when the line has fewer than five blanks.
+    static QStringList fieldsOf(const QString& line);
 
     // The project name that "<SYS>" in a ProgID stands for.
     static QString projectName() { return QStringLiteral("Vantrel"); }

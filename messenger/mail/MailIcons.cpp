@@ -1,29 +1,22 @@
 #include "messenger/mail/MailIcons.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include "messenger/core/IconCanvas.h"
 
 namespace telvora {
 
 namespace {
 
 QPixmap envelope(const QColor& paper, bool open, const QColor& mark) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(80, 80, 120));
-    p.setBrush(paper);
-    p.drawRect(QRectF(1.5, 4.5, 13, 9));
+    IconCanvas icon;
+    icon->setPen(QColor(80, 80, 120));
+    icon->setBrush(paper);
+    icon->drawRect(QRectF(1.5, 4.5, 13, 9));
     if (open)
-        p.drawPolyline(QPolygonF({QPointF(1.5, 4.5), QPointF(8, 1), QPointF(14.5, 4.5)}));
-    p.drawPolyline(QPolygonF({QPointF(1.5, 4.5), QPointF(8, 9.5), QPointF(14.5, 4.5)}));
-    if (mark.isValid()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(mark);
-        p.drawEllipse(QRectF(10, 9, 6, 6));
-    }
-    return pixmap;
+        icon->drawPolyline(QPolygonF({QPointF(1.5, 4.5), QPointF(8, 1), QPointF(14.5, 4.5)}));
+    icon->drawPolyline(QPolygonF({QPointF(1.5, 4.5), QPointF(8, 9.5), QPointF(14.5, 4.5)}));
+    if (mark.isValid())
+        icon.spot(QRectF(10, 9, 6, 6), mark);
+    return icon.finish();
 }
 
 } // namespace
@@ -44,29 +37,21 @@ QPixmap MailIcons::listIcon(int number) {
 }
 
 QPixmap MailIcons::urgent() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(220, 0, 0));
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(QPointF(8, 4), QPointF(8, 9));
-    p.drawPoint(QPointF(8, 12));
-    return pixmap;
+    IconCanvas icon;
+    icon.spot(QRectF(1, 1, 14, 14), QColor(220, 0, 0));
+    icon->setPen(QPen(Qt::white, 2));
+    icon->drawLine(QPointF(8, 4), QPointF(8, 9));
+    icon->drawPoint(QPointF(8, 12));
+    return icon.finish();
 }
 
 QPixmap MailIcons::browse() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(60, 60, 100));
-    p.setBrush(QColor(120, 160, 220));
-    p.drawEllipse(QRectF(5, 1.5, 6, 6));
-    p.drawRoundedRect(QRectF(2.5, 8.5, 11, 6), 3, 3);
-    return pixmap;
+    IconCanvas icon;
+    icon->setPen(QColor(60, 60, 100));
+    icon->setBrush(QColor(120, 160, 220));
+    icon->drawEllipse(QRectF(5, 1.5, 6, 6));
+    icon->drawRoundedRect(QRectF(2.5, 8.5, 11, 6), 3, 3);
+    return icon.finish();
 }
 
 } // namespace telvora

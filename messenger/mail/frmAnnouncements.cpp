@@ -4,13 +4,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/IconCanvas.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/mail/AnnouncementList.h"
 #include "platform/ui/Prompts.h"
@@ -99,22 +99,12 @@ QPixmap frmAnnouncements::categoryIcon(int category) {
         QColor(230, 150, 30), QColor(30, 150, 160), QColor(120, 120, 120), QColor(40, 90, 200)};
     static const char marks[AnnouncementRecord::Categories] = {'A', '!', 'M', 'A',
                                                                'P', 'G', '?', 'i'};
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
+    IconCanvas icon;
     if (category < 0 || category >= AnnouncementRecord::Categories)
-        return pixmap;
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(colours[category].darker(140));
-    p.setBrush(colours[category]);
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    QFont font = p.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(marks[category])));
-    return pixmap;
+        return icon.finish();
+    icon.dot(QRectF(0.5, 0.5, 15, 15), colours[category], 140);
+    icon.caption(QRectF(0, 0, 16, 16), QString(QLatin1Char(marks[category])), 11);
+    return icon.finish();
 }
 
 QString frmAnnouncements::listPath() const {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "messenger/main/ListFileEditor.h"
 
 namespace telvora {
 
@@ -13,18 +14,12 @@ namespace telvora {
 // Lines the page cannot show are kept in their place and written back unchanged: lines with
 // fewer than six fields and every line after the 101st. Blank lines are dropped. A placement
 // change rewrites fields 2 and 3 only, so everything else in the line comes back as it was.
-class AddonListEditor {
+class AddonListEditor : public ListFileEditor {
 public:
     static constexpr int MaxLines = 101;
 
-    bool load(const QString& path);
-    void setLines(const QStringList& lines);
-    QStringList lines() const;
-    bool save(const QString& path) const;
+    AddonListEditor();
 
-    // The shown lines, 0-based, in file order.
-    int count() const { return int(m_shown.size()); }
-    QString line(int index) const;
     QString displayName(int index) const;
     bool privateChat(int index) const;
     bool channelChat(int index) const;
@@ -34,16 +29,6 @@ public:
     // The line's fields: split at the first five blanks, the sixth field the rest of the line.
     // Fewer than six when the line has fewer than five blanks.
     static QStringList fieldsOf(const QString& line);
-
-private:
-    void reindex();
-
-    struct Line {
-        QString text;
-        bool shown = false;
-    };
-    QList<Line> m_lines;
-    QList<qsizetype> m_shown;
 };
 
 } // namespace telvora

@@ -1,7 +1,6 @@
 #include "messenger/main/KnownStatesEditor.h"
 
 #include "messenger/core/ListFileLines.h"
-#include "messenger/core/TextCodec.h"
 #include "messenger/core/modBasicIO.h"
 
 namespace telvora {
@@ -19,58 +18,15 @@ int iconOf(const QStringList& fields) {
 
 } // namespace
 
+KnownStatesEditor::KnownStatesEditor()
+    : ListFileEditor(MaxStates, &KnownStatesEditor::isShowable) {}
+
 bool KnownStatesEditor::isShowable(const QString& record) {
     return iconOf(record.split(QLatin1Char('|'))) != 0;
 }
 
 QString KnownStatesEditor::clean(const QString& typed) {
     return ListFileLines::withoutBreaks(typed).remove(QLatin1Char('|'));
-}
-
-bool KnownStatesEditor::load(const QString& path) {
-    QString text;
-    const bool ok = TextCodec::readFile(path, &text);
-    setLines(TextCodec::splitLines(text));
-    return ok;
-}
-
-void KnownStatesEditor::setLines(const QStringList& lines) {
-    m_lines.clear();
-    int shown = 0;
-    for (const QString& line : lines) {
-        if (ListFileLines::isBlank(line))
-            continue;
-        const bool show = shown < MaxStates && isShowable(line);
-        if (show)
-            ++shown;
-        m_lines.append({line, show});
-    }
-    reindex();
-}
-
-QStringList KnownStatesEditor::lines() const {
-    QStringList out;
-    for (const Line& line : m_lines)
-        out << line.text;
-    return out;
-}
-
-bool KnownStatesEditor::save(const QString& path) const {
-    return TextCodec::writeLines(path, lines());
-}
-
-void KnownStatesEditor::reindex() {
-    m_shown.clear();
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines.at(i).shown)
-            m_shown << i;
-    }
-}
-
-QString KnownStatesEditor::record(int index) const {
-    if (index < 0 || index >= m_shown.size())
-        return {};
-    return m_lines.at(m_shown.at(index)).text;
 }
 
 QString KnownStatesEditor::tag(int index) const {
@@ -86,13 +42,13 @@ int KnownStatesEditor::icon(int index) const {
 }
 
 bool KnownStatesEditor::setField(int index, int field, const QString& value) {
-    if (index < 0 || index >= m_shown.size())
+    QString* text = shownText(index);
+    if (!text)
         return false;
-    QString& text = m_lines[m_shown.at(index)].text;
     // Fields beyond the third (from an edited file) are carried along.
-    QStringList fields = text.split(QLatin1Char('|'));
+    QStringList fields = text->split(QLatin1Char('|'));
     fields[field] = value;
-    text = fields.join(QLatin1Char('|'));
+    *text = fields.join(QLatin1Char('|'));
     return true;
 }
 
@@ -114,19 +70,11 @@ bool KnownStatesEditor::setIcon(int index, int number) {
 }
 
 int KnownStatesEditor::add() {
-    if (m_shown.size() >= MaxStates)
-        return -1;
-    m_lines.append({newRecord(), true});
-    reindex();
-    return int(m_shown.size()) - 1;
+    return appendShown(newRecord());
 }
 
 bool KnownStatesEditor::remove(int index) {
-    if (index < 0 || index >= m_shown.size())
-        return false;
-    m_lines.removeAt(m_shown.at(index));
-    reindex();
-    return true;
+    return removeShown(index);
 }
 
 } // namespace telvora

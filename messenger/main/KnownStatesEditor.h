@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "messenger/main/ListFileEditor.h"
 
 namespace telvora {
 
@@ -13,22 +14,16 @@ namespace telvora {
 // fewer than three fields or with an icon that is not one of the page's seven pictures, and
 // every record after the 50th. Blank lines are dropped. Every other line comes back byte for
 // byte unless it was edited.
-class KnownStatesEditor {
+class KnownStatesEditor : public ListFileEditor {
 public:
     static constexpr int MaxStates = 50;
     static constexpr int IconCount = 7;
 
-    // Reads the file; false (table empty) when it cannot be read.
-    bool load(const QString& path);
-    void setLines(const QStringList& lines);
-    // What a save writes: every kept line in order, shown or not.
-    QStringList lines() const;
-    // Rewrites the file whole (atomically); false when it could not be written.
-    bool save(const QString& path) const;
+    KnownStatesEditor();
 
     // The shown records, 0-based, in file order.
-    int KnownStateCount() const { return int(m_shown.size()); }
-    QString record(int index) const;
+    int KnownStateCount() const { return count(); }
+    QString record(int index) const { return line(index); }
     QString tag(int index) const;
     QString description(int index) const;
     // The record's icon number, 1 to IconCount (0 for no record).
@@ -51,15 +46,6 @@ public:
 
 private:
     bool setField(int index, int field, const QString& value);
-    void reindex();
-
-    struct Line {
-        QString text;
-        bool shown = false;
-    };
-    QList<Line> m_lines;
-    // Position in m_lines of each shown record.
-    QList<qsizetype> m_shown;
 };
 
 } // namespace telvora

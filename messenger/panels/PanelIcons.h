@@ -10,13 +10,15 @@ namespace telvora {
 // key. Any other number gives an empty picture.
 class PanelIcons {
 public:
-    static constexpr int ChatIcon = 1;
-    static constexpr int ChatQuitIcon = 2;
-    static constexpr int ChatUnreadIcon = 3;
-    static constexpr int ChannelWindowIcon = 4;
-    static constexpr int ChannelUnreadIcon = 5;
-    static constexpr int ChannelIcon = 6;
-    static constexpr int KeyedChannelIcon = 7;
+    enum Number : int {
+        ChatIcon = 1,
+        ChatQuitIcon = 2,
+        ChatUnreadIcon = 3,
+        ChannelWindowIcon = 4,
+        ChannelUnreadIcon = 5,
+        ChannelIcon = 6,
+        KeyedChannelIcon = 7,
+    };
 
     static QPixmap icon(int index);
 };

@@ -5,11 +5,11 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QAbstractListModel>
 #include <QTreeView>
 
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/IconCanvas.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/SlicedWork.h"
 
@@ -93,16 +93,13 @@ QPixmap UserList::stateIcon(int number) {
         {0x00C8A0, 0x00C8A0}, // yellow-green
     };
     const int i = (number >= 1 && number <= 7) ? number - 1 : 2;
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 0.8));
-    p.setBrush(bgr(colours[i][1]));
-    p.drawRoundedRect(QRectF(3.5, 8.5, 9, 7), 3, 3);
-    p.setBrush(bgr(colours[i][0]));
-    p.drawEllipse(QRectF(5, 1.5, 6, 6));
-    return pm;
+    IconCanvas icon;
+    icon->setPen(QPen(QColor(60, 60, 60), 0.8));
+    icon->setBrush(bgr(colours[i][1]));
+    icon->drawRoundedRect(QRectF(3.5, 8.5, 9, 7), 3, 3);
+    icon->setBrush(bgr(colours[i][0]));
+    icon->drawEllipse(QRectF(5, 1.5, 6, 6));
+    return icon.finish();
 }
 
 const QIcon& UserList::icon(int number) const {

@@ -2,11 +2,11 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QAbstractItemModel>
 #include <QTreeView>
 
 #include "messenger/core/ErrorTrap.h"
+#include "messenger/core/IconCanvas.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/panels/UserList.h"
 
@@ -22,28 +22,22 @@ double twipsY(const QWidget* w) {
 }
 
 QPixmap folder(const QColor& colour) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(160), 0.8));
-    p.setBrush(colour);
-    p.drawRoundedRect(QRectF(1.5, 3.5, 6, 3), 1, 1);
-    p.drawRoundedRect(QRectF(1.5, 5.5, 13, 9), 1.5, 1.5);
-    return pm;
+    IconCanvas icon;
+    icon->setPen(QPen(colour.darker(160), 0.8));
+    icon->setBrush(colour);
+    icon->drawRoundedRect(QRectF(1.5, 3.5, 6, 3), 1, 1);
+    icon->drawRoundedRect(QRectF(1.5, 5.5, 13, 9), 1.5, 1.5);
+    return icon.finish();
 }
 
 QPixmap globe(const QColor& colour) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(170), 0.9));
-    p.setBrush(colour);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    return pm;
+    IconCanvas icon;
+    icon->setPen(QPen(colour.darker(170), 0.9));
+    icon->setBrush(colour);
+    icon->drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    icon->drawEllipse(QRectF(5, 1.5, 6, 13));
+    icon->drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+    return icon.finish();
 }
 
 } // namespace
