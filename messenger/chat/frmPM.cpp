@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPainterPath>
 
 #include "messenger/chat/IRCWin.h"
 #include "messenger/chat/PMLayout.h"
 #include "messenger/chat/WindowBarStyle.h"
+#include "messenger/core/IconCanvas.h"
 #include "messenger/core/modCommands.h"
 #include "messenger/core/modPluginManager.h"
 #include "messenger/core/modWinManager.h"
@@ -27,10 +27,8 @@ using Parts = ChatWindowParts;
 
 // The four buttons, drawn here rather than shipped as pictures.
 QPixmap frmPM::buttonPicture(int which) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    IconCanvas canvas;
+    QPainter& p = canvas.painter();
     p.setPen(QPen(Qt::white, 1.5));
     switch (which) {
     case 0: { // send: an arrow to the right
@@ -65,14 +63,12 @@ QPixmap frmPM::buttonPicture(int which) {
             p.drawLine(3, y, 13, y);
         break;
     }
-    return pm;
+    return canvas.finish();
 }
 
 QPixmap frmPM::chatIcon() {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    IconCanvas canvas;
+    QPainter& p = canvas.painter();
     p.setBrush(Style::fromBgr(0xC7571E));
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(1, 2, 14, 9), 3, 3);
@@ -81,7 +77,7 @@ QPixmap frmPM::chatIcon() {
     tail.lineTo(4, 14);
     tail.lineTo(8, 10);
     p.drawPath(tail);
-    return pm;
+    return canvas.finish();
 }
 
 frmPM::frmPM(MessengerContext& context, PMConversation::Links links, QWidget* parent)
