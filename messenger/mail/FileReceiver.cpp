@@ -19,12 +19,10 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/TransferNotice.h"
-#include "platform/net/TcpStream.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
-using platform::net::TcpStream;
 using platform::ui::PromptIcon;
 
 namespace {
@@ -162,24 +160,23 @@ void removeIfStale(int dir, const QByteArray& name) {
 } // namespace
 
 FileReceiver::FileReceiver(MessengerContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_server(new Listener(this, [this](qintptr descriptor) {
-          Winsock1_ConnectionRequest(descriptor);
-      })) {
+    : QObject(parent), m_context(context),
+      m_server(new Listener(
+          this, [this](qintptr descriptor) { Winsock1_ConnectionRequest(descriptor); })),
+      m_link(context, *this) {
     const struct {
         QTimer* timer;
         int ms;
         bool single;
         void (FileReceiver::*handler)();
     } timers[] = {
-        {&m_timer1, WatchdogMs, false, &FileReceiver::Timer1_Timer},
-        {&m_timer2, SpeedMs, false, &FileReceiver::Timer2_Timer},
         {&m_timer3, AbortCloseMs, true, &FileReceiver::Timer3_Timer},
         {&m_timer4, OfferWaitMs, true, &FileReceiver::Timer4_Timer},
         {&m_timer5, ListenCheckMs, false, &FileReceiver::Timer5_Timer},
         {&m_closeWait, PeerCloseWaitMs, true, &FileReceiver::relisten},
     };
     for (const auto& t : timers) {
-        t.timer->setInterval(scaled(t.ms));
+        t.timer->setInterval(m_link.scaled(t.ms));
         t.timer->setSingleShot(t.single);
         connect(t.timer, &QTimer::timeout, this, t.handler);
     }
@@ -187,10 +184,6 @@ FileReceiver::FileReceiver(MessengerContext& context, QObject* parent)
 
 FileReceiver::~FileReceiver() {
     unload();
-}
-
-int FileReceiver::scaled(int ms) const {
-    return qMax(1, qRound(ms * m_context.timerScale()));
 }
 
 bool FileReceiver::isListening() const {
@@ -203,10 +196,6 @@ quint16 FileReceiver::serverPort() const {
 
 QString FileReceiver::partialPath() const {
     return m_file ? m_file->fileName() : QString();
-}
-
-bool FileReceiver::connected() const {
-    return m_socket && m_socket->isConnected();
 }
 
 void FileReceiver::setState(State state) {
@@ -269,45 +258,33 @@ void FileReceiver::removeStalePartials() {
 }
 
 void FileReceiver::unload() {
-    m_timer1.stop();
-    m_timer2.stop();
+    m_link.stopWatchdog();
     m_timer3.stop();
     m_timer4.stop();
     m_timer5.stop();
     m_closeWait.stop();
     DeletePartialFile();
-    dropConnection();
+    m_link.close();
     m_server->close();
     m_receiving = false;
     setState(State::Stopped);
 }
 
-void FileReceiver::dropConnection() {
-    if (!m_socket)
-        return;
-    TcpStream* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->close(); // a last X still goes
-    socket->deleteLater();
-    m_timer2.stop();
-}
-
 void FileReceiver::relisten() {
     // Nothing that was due for the connection before may end the next one.
     m_closeWait.stop();
-    m_timer1.stop();
+    m_link.stopWatchdog();
     m_timer3.stop();
     m_timer4.stop();
     m_server->close();
-    m_reader.clear();
+    m_link.dropArrived();
     const QString local = P::bindAddress(m_context.settings());
     const QHostAddress address =
         local.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(local);
     const quint16 port = P::port(m_context.settings());
     // Listening before the connection goes: a sender that sees it go may connect again at once.
     const bool listening = m_server->listen(address, port);
-    dropConnection();
+    m_link.close();
     setState(listening ? State::Listening : State::Stopped);
     if (listening)
         m_listenFailTold = false;
@@ -323,45 +300,18 @@ void FileReceiver::relisten() {
 }
 
 void FileReceiver::Winsock1_ConnectionRequest(qintptr descriptor) {
-    auto* socket = new TcpStream(this);
-    if (!socket->adopt(descriptor) || m_socket) {
-        delete socket;
+    if (!m_link.adopt(descriptor))
         return;
-    }
     // One connection at a time: while it lasts nobody else gets in.
     m_server->close();
-    m_socket = socket;
-    connect(socket, &TcpStream::readyRead, this, &FileReceiver::Winsock1_DataArrival);
-    connect(socket, &TcpStream::disconnected, this, &FileReceiver::Winsock1_Close);
-    connect(socket, &TcpStream::errorOccurred, this, &FileReceiver::Winsock1_Error);
-    m_reader.clear();
     m_receiving = false;
     m_accepted = false;
-    m_speedCounter = 0;
     m_timer4.start();
-    m_timer2.start();
     setState(State::AwaitingOffer);
 }
 
-void FileReceiver::Winsock1_DataArrival() {
-    TcpStream* socket = m_socket;
-    if (!socket)
-        return;
-    // Straight from the system into the reader.
-    if (!m_reader.commit(socket->read(m_reader.room(P::ReadSize), P::ReadSize))) {
-        failTransfer(QStringLiteral("The sender sent data that is not a transfer frame."));
-        return;
-    }
-    if (!m_reader.hasFrame())
-        return;
-    // The offer waits its time for the member from when it came: what the peer says meanwhile
-    // does not keep the only connection for itself.
-    if (m_state != State::Offered)
-        restartWatchdog();
-    FileTransferFrame frame;
-    // A handler may end the connection; what is left then belongs to nobody.
-    while (m_socket == socket && m_reader.next(frame))
-        handleFrame(frame);
+void FileReceiver::garbageArrived() {
+    failTransfer(QStringLiteral("The sender sent data that is not a transfer frame."));
 }
 
 void FileReceiver::handleFrame(const FileTransferFrame& frame) {
@@ -391,9 +341,9 @@ void FileReceiver::handleFrame(const FileTransferFrame& frame) {
     case 'X':
         if (m_state == State::AwaitingOffer || m_state == State::Offered ||
             m_state == State::Accepted) {
-            SendData(P::frame('O'));
+            m_link.send(P::frame('O'));
             DeletePartialFile();
-            m_timer1.stop();
+            m_link.stopWatchdog();
             m_timer3.stop();
             m_receiving = false;
             m_display.visible = false;
@@ -425,7 +375,7 @@ void FileReceiver::offer(const QByteArray& argument) {
     m_filesDone = 0;
     m_receiving = true;
     m_display.offerShown = true;
-    m_display.offerText = offerWords(nick, m_socket->peerAddress().toString(), m_fileCount);
+    m_display.offerText = offerWords(nick, m_link.peerAddress().toString(), m_fileCount);
     m_display.visible = true;
     m_display.topMost = true;
     m_display.filesMax = m_fileCount;
@@ -447,14 +397,14 @@ void FileReceiver::Command2_Click() {
     changed();
     m_accepted = true;
     setState(State::Accepted);
-    SendData(P::frame('W'));
+    m_link.send(P::frame('W'));
 }
 
 void FileReceiver::Command1_Click() {
     m_display.abortEnabled = false;
     m_display.acceptEnabled = false;
-    m_timer1.stop();
-    if (!m_socket) {
+    m_link.stopWatchdog();
+    if (!m_link.isOpen()) {
         // Nothing to close later: a close timer would only end the next connection.
         m_display.visible = false;
         m_display.topMost = false;
@@ -464,7 +414,7 @@ void FileReceiver::Command1_Click() {
     changed();
     m_timer3.start();
     setState(State::Aborting);
-    SendData(P::frame('X'));
+    m_link.send(P::frame('X'));
 }
 
 void FileReceiver::StartRCV(const P::FileStart& announced) {
@@ -496,7 +446,7 @@ void FileReceiver::StartRCV(const P::FileStart& announced) {
     m_display.fileName = m_fileName;
     m_display.action = QStringLiteral("Initializing...");
     changed();
-    SendData(P::request(1));
+    m_link.send(P::request(1));
 }
 
 void FileReceiver::StackData(const QByteArray& data) {
@@ -514,23 +464,23 @@ void FileReceiver::StackData(const QByteArray& data) {
     m_nextPosition += data.size();
     m_display.bytesValue = m_nextPosition <= m_fileSize ? int(m_nextPosition) : m_display.bytesMax;
     m_display.action = QStringLiteral("Receiving...");
-    m_speedCounter += data.size();
+    m_link.countBytes(data.size());
     changed();
     if (m_nextPosition <= m_fileSize) {
-        SendData(P::request(m_nextPosition));
+        m_link.send(P::request(m_nextPosition));
         return;
     }
-    if (!SendData(P::frame('F')) || !Finalize())
+    if (!m_link.send(P::frame('F')) || !Finalize())
         return;
     ++m_filesDone;
     m_display.filesValue = m_filesDone;
     changed();
     if (m_filesDone >= m_fileCount) {
         m_receiving = false;
-        m_timer1.stop();
-        SendData(P::frame('A'));
+        m_link.stopWatchdog();
+        m_link.send(P::frame('A'));
         // The sender closes on A; one that does not is closed on after a while.
-        if (m_socket) {
+        if (m_link.isOpen()) {
             setState(State::Finishing);
             m_closeWait.start();
         }
@@ -584,10 +534,9 @@ void FileReceiver::DeletePartialFile() {
 }
 
 void FileReceiver::failTransfer(const QString& description) {
-    m_timer1.stop();
+    m_link.stopWatchdog();
     m_timer3.stop();
-    if (connected())
-        m_socket->write(P::frame('X'));
+    m_link.sendIfConnected(P::frame('X'));
     DeletePartialFile();
     m_receiving = false;
     m_display.visible = false;
@@ -600,19 +549,10 @@ void FileReceiver::failTransfer(const QString& description) {
            true);
 }
 
-bool FileReceiver::SendData(QByteArrayView frame) {
-    if (!connected()) {
-        Winsock1_Close();
-        return false;
-    }
-    m_socket->write(frame);
-    return true;
-}
-
 void FileReceiver::Winsock1_Close() {
-    if (!m_socket)
+    if (!m_link.isOpen())
         return;
-    m_timer1.stop();
+    m_link.stopWatchdog();
     const bool wasReceiving = m_receiving && m_state != State::Aborting;
     m_receiving = false;
     DeletePartialFile();
@@ -627,10 +567,10 @@ void FileReceiver::Winsock1_Close() {
 }
 
 void FileReceiver::Winsock1_Error() {
-    if (!m_socket)
+    if (!m_link.isOpen())
         return;
-    const QString description = m_socket->errorString();
-    m_timer1.stop();
+    const QString description = m_link.errorString();
+    m_link.stopWatchdog();
     m_receiving = false;
     DeletePartialFile();
     relisten();
@@ -638,23 +578,7 @@ void FileReceiver::Winsock1_Error() {
            true);
 }
 
-void FileReceiver::restartWatchdog() {
-    // Restarting a timer at every block costs more than the block: the time of the last frame
-    // is kept instead, and a watchdog that fires early waits for the rest.
-    m_lastFrame.start();
-    if (!m_timer1.isActive())
-        m_timer1.start(scaled(WatchdogMs));
-}
-
 void FileReceiver::Timer1_Timer() {
-    if (m_lastFrame.isValid()) {
-        const qint64 left = scaled(WatchdogMs) - m_lastFrame.elapsed();
-        if (left > 0) {
-            m_timer1.start(int(left));
-            return;
-        }
-    }
-    m_timer1.stop();
     // The partial file goes too: a transfer that stopped half-way leaves nothing behind.
     DeletePartialFile();
     m_receiving = false;
@@ -669,11 +593,8 @@ void FileReceiver::Timer1_Timer() {
            QStringLiteral("Error"), true);
 }
 
-void FileReceiver::Timer2_Timer() {
-    m_display.speed = QStringLiteral("Transfer speed: ") +
-                      modBasicIO::FormatBit(qint32(qMin<qint64>(m_speedCounter, 0x7fffffff))) +
-                      QStringLiteral("ytes / sec");
-    m_speedCounter = 0;
+void FileReceiver::speedMeasured(const QString& speed) {
+    m_display.speed = speed;
     changed();
 }
 
@@ -689,13 +610,12 @@ void FileReceiver::Timer3_Timer() {
 
 void FileReceiver::Timer4_Timer() {
     m_receiving = false;
-    if (connected())
-        m_socket->write(P::frame('X'));
+    m_link.sendIfConnected(P::frame('X'));
     relisten();
 }
 
 void FileReceiver::Timer5_Timer() {
-    if (!m_socket && !m_server->isListening())
+    if (!m_link.isOpen() && !m_server->isListening())
         relisten();
 }
 

@@ -3,19 +3,15 @@
 #include <memory>
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 
-#include "messenger/mail/FileTransferProtocol.h"
+#include "messenger/mail/TransferConnection.h"
+#include "messenger/mail/TransferProgress.h"
 
 class QTcpServer;
 class QTemporaryFile;
-
-namespace platform::net {
-class TcpStream;
-}
 
 namespace telvora {
 
@@ -44,7 +40,7 @@ class MessengerContext;
 // one at a time, and only for a connection the member accepted: anyone who reaches the port can
 // open and end connections, so the end of one nobody said yes to shows only as the action and
 // on standard error. A port that cannot be listened on is told once, and tried again every 10 s.
-class FileReceiver : public QObject {
+class FileReceiver : public QObject, private TransferConnection::Owner {
     Q_OBJECT
 public:
     enum class State {
@@ -58,26 +54,18 @@ public:
         Aborting,      // the member aborted: closing 5 s later
     };
 
-    // What the window shows.
-    struct Display {
+    // What the window shows: the progress, and the offer's question.
+    struct Display : TransferProgress {
         bool visible = false;
         bool topMost = false;
         bool offerShown = false; // the question panel over the progress area, and Accept
         QString offerText;
-        QString fileName = QStringLiteral("-");
-        QString action = QStringLiteral("-");
-        QString speed = QStringLiteral("Transfer speed: 0.00 bps");
-        int filesMax = 0;
-        int filesValue = 0;
-        int bytesMax = 0;
-        int bytesValue = 0;
-        bool abortEnabled = true;
         bool acceptEnabled = true;
     };
 
     // Times of the protocol (before the context's timer scale).
-    static constexpr int WatchdogMs = 60000;
-    static constexpr int SpeedMs = 1000;
+    static constexpr int WatchdogMs = TransferConnection::WatchdogMs;
+    static constexpr int SpeedMs = TransferConnection::SpeedMs;
     static constexpr int AbortCloseMs = 5000;
     static constexpr int OfferWaitMs = 10000;
     static constexpr int ListenCheckMs = 10000;
@@ -122,12 +110,13 @@ private:
     void relisten();
     // Removes the partial files a receiver that was killed left in Received/.
     void removeStalePartials();
-    void dropConnection();
     void Winsock1_ConnectionRequest(qintptr descriptor);
-    void Winsock1_DataArrival();
-    void Winsock1_Close();
-    void Winsock1_Error();
-    void handleFrame(const FileTransferFrame& frame);
+    void Winsock1_Close() override;
+    void Winsock1_Error() override;
+    // The offer waits its time for the member from when it came: what the peer says meanwhile
+    // does not keep the only connection for itself.
+    bool framesRestartWatchdog() const override { return m_state != State::Offered; }
+    void handleFrame(const FileTransferFrame& frame) override;
     void offer(const QByteArray& argument);
     void StartRCV(const FileTransferProtocol::FileStart& file);
     void StackData(const QByteArray& data);
@@ -136,42 +125,36 @@ private:
     // Ends the transfer after a fault of the peer's or of ours: X to the peer, no partial file,
     // listening again, the error box.
     void failTransfer(const QString& description);
-    bool SendData(QByteArrayView frame);
-    void restartWatchdog();
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void garbageArrived() override;
+    void Timer1_Timer() override;
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
     void setState(State state);
+    void speedMeasured(const QString& speed) override;
     void changed() { emit displayChanged(); }
     // The end of the current (or just ended) connection: a box after the current handler has
     // ended, so nothing runs nested in it, or only a note when the member never accepted it.
     void report(const QString& text, const QString& title, bool critical);
     // Listening failed: the member is told once, until listening works again.
     void listenFailed(const QString& where);
-    bool connected() const;
-    int scaled(int ms) const;
 
     MessengerContext& m_context;
     QTcpServer* m_server;
-    QPointer<platform::net::TcpStream> m_socket;
-    FileTransferFrameReader m_reader;
+    TransferConnection m_link;
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_fileName; // the name the current file will be stored under
     qint64 m_fileSize = 0;
     qint64 m_nextPosition = 1;
     qint32 m_fileCount = 0;
     qint32 m_filesDone = 0;
-    qint64 m_speedCounter = 0;
     bool m_receiving = false;
     bool m_accepted = false; // the member accepted the offer of the current connection
     bool m_listenFailTold = false;
     State m_state = State::Stopped;
     Display m_display;
     QStringList m_stored;
-    QElapsedTimer m_lastFrame;
-    QTimer m_timer1, m_timer2, m_timer3, m_timer4, m_timer5, m_closeWait;
+    QTimer m_timer3, m_timer4, m_timer5, m_closeWait;
 };
 
 } // namespace telvora

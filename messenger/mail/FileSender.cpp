@@ -4,37 +4,22 @@
 #include <cstring>
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QLocale>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/TransferNotice.h"
-#include "platform/net/TcpStream.h"
 
 namespace telvora {
 
 namespace P = FileTransferProtocol;
-using platform::net::TcpStream;
 using platform::ui::PromptIcon;
 
 FileSender::FileSender(MessengerContext& context, QObject* parent)
-    : QObject(parent), m_context(context) {
-    const struct {
-        QTimer* timer;
-        int ms;
-        bool single;
-        void (FileSender::*handler)();
-    } timers[] = {
-        {&m_timer1, WatchdogMs, false, &FileSender::Timer1_Timer},
-        {&m_timer2, SpeedMs, false, &FileSender::Timer2_Timer},
-        {&m_timer3, AbortCloseMs, true, &FileSender::Timer3_Timer},
-    };
-    for (const auto& t : timers) {
-        t.timer->setInterval(scaled(t.ms));
-        t.timer->setSingleShot(t.single);
-        connect(t.timer, &QTimer::timeout, this, t.handler);
-    }
+    : QObject(parent), m_context(context), m_link(context, *this) {
+    m_timer3.setInterval(m_link.scaled(AbortCloseMs));
+    m_timer3.setSingleShot(true);
+    connect(&m_timer3, &QTimer::timeout, this, &FileSender::Timer3_Timer);
     m_redial.setInterval(RedialMs);
     m_redial.setSingleShot(true);
     connect(&m_redial, &QTimer::timeout, this, &FileSender::connectToPeer);
@@ -44,12 +29,8 @@ FileSender::~FileSender() {
     unload();
 }
 
-int FileSender::scaled(int ms) const {
-    return qMax(1, qRound(ms * m_context.timerScale()));
-}
-
 bool FileSender::isConnected() const {
-    return m_socket && m_socket->isConnected();
+    return m_link.isConnected();
 }
 
 void FileSender::setInProgress(bool on) {
@@ -98,55 +79,18 @@ void FileSender::SendList(const QStringList& files, const QString& host) {
 }
 
 void FileSender::connectToPeer() {
-    closeConnection();
-    auto* socket = new TcpStream(this);
-    m_socket = socket;
-    connect(socket, &TcpStream::connected, this, &FileSender::Winsock1_Connect);
-    connect(socket, &TcpStream::readyRead, this, &FileSender::Winsock1_DataArrival);
-    connect(socket, &TcpStream::disconnected, this, &FileSender::Winsock1_Close);
-    connect(socket, &TcpStream::errorOccurred, this, &FileSender::Winsock1_Error);
-    m_reader.clear();
     m_offered = false;
-    const QString local = P::bindAddress(m_context.settings());
-    socket->connectToHost(m_host, P::port(m_context.settings()),
-                          local.isEmpty() ? QHostAddress() : QHostAddress(local));
-}
-
-void FileSender::closeConnection() {
-    if (!m_socket)
-        return;
-    TcpStream* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    socket->close(); // a last X still goes
-    socket->deleteLater();
-    m_timer2.stop();
+    m_link.connectTo(m_host);
 }
 
 void FileSender::Winsock1_Connect() {
-    m_reader.clear();
-    m_speedCounter = 0;
-    m_timer2.start();
     m_display.action = QStringLiteral("Connected. Waitting user accept...");
     changed();
-    SendData(P::offer(m_context.globals().MyNick, qint32(m_files.size())));
+    m_link.send(P::offer(m_context.globals().MyNick, qint32(m_files.size())));
 }
 
-void FileSender::Winsock1_DataArrival() {
-    TcpStream* socket = m_socket;
-    if (!socket)
-        return;
-    // Straight from the system into the reader.
-    if (!m_reader.commit(socket->read(m_reader.room(P::ReadSize), P::ReadSize))) {
-        failAttempt(QStringLiteral("The receiver sent data that is not a transfer frame."));
-        return;
-    }
-    if (!m_reader.hasFrame())
-        return;
-    restartWatchdog();
-    FileTransferFrame frame;
-    while (m_socket == socket && m_reader.next(frame))
-        handleFrame(frame);
+void FileSender::garbageArrived() {
+    failAttempt(QStringLiteral("The receiver sent data that is not a transfer frame."));
 }
 
 void FileSender::handleFrame(const FileTransferFrame& frame) {
@@ -171,9 +115,8 @@ void FileSender::handleFrame(const FileTransferFrame& frame) {
         break;
     case 'A':
         m_ended = true;
-        m_timer1.stop();
-        m_timer2.stop();
-        closeConnection();
+        m_link.stopWatchdog();
+        m_link.close();
         m_file.close();
         setInProgress(false);
         emit closeRequested();
@@ -185,13 +128,13 @@ void FileSender::handleFrame(const FileTransferFrame& frame) {
         m_ended = true;
         m_display.retryEnabled = true;
         setInProgress(false);
-        m_timer1.stop();
+        m_link.stopWatchdog();
         m_display.filesValue = 0;
         m_display.bytesValue = 0;
         m_display.fileName = QStringLiteral("-");
         m_display.action = QStringLiteral("Canceled");
         m_fileIndex = 0;
-        m_reader.clear();
+        m_link.dropArrived();
         changed();
         report(QStringLiteral("File transfering canceled by remote user!"),
                QStringLiteral("File transfer"), PromptIcon::Warning);
@@ -199,7 +142,7 @@ void FileSender::handleFrame(const FileTransferFrame& frame) {
     case 'O':
         m_file.close();
         m_ended = true;
-        closeConnection();
+        m_link.close();
         m_display.action = QStringLiteral("Finished");
         m_display.bytesValue = 0;
         changed();
@@ -226,7 +169,7 @@ void FileSender::SendFile(const QString& path) {
                     m_file.errorString());
         return;
     }
-    restartWatchdog();
+    m_link.restartWatchdog();
     m_fileSize = m_file.size();
     if (m_fileSize > P::MaxFileSize) {
         m_file.close();
@@ -234,7 +177,7 @@ void FileSender::SendFile(const QString& path) {
         return;
     }
     const QString name = modBasicIO::SplitFile(path, 0);
-    SendData(P::fileStart(m_fileSize, name));
+    m_link.send(P::fileStart(m_fileSize, name));
     m_display.fileName = name;
     m_display.action = QStringLiteral("Waitting for remote respond...");
     m_display.filesValue = m_fileIndex;
@@ -276,11 +219,11 @@ void FileSender::SendPart(qint64 position) {
     }
     const qsizetype length = P::safeBlockLength(m_block.constData() + 1, got);
     std::memcpy(m_block.data() + 1 + length, P::Terminator, P::TerminatorSize);
-    if (!SendData(QByteArrayView(m_block.constData(), 1 + length + P::TerminatorSize)))
+    if (!m_link.send(QByteArrayView(m_block.constData(), 1 + length + P::TerminatorSize)))
         return;
     m_display.bytesValue = int(position);
     m_display.action = QStringLiteral("Sending file...");
-    m_speedCounter += length;
+    m_link.countBytes(length);
     changed();
 }
 
@@ -292,28 +235,18 @@ void FileSender::Finish() {
     StartSend(true);
 }
 
-bool FileSender::SendData(QByteArrayView frame) {
-    if (!isConnected()) {
-        Winsock1_Close();
-        return false;
-    }
-    m_socket->write(frame);
-    return true;
-}
-
 void FileSender::Command1_Click() {
     m_redial.stop();
     m_display.abortEnabled = false;
     m_display.retryEnabled = false;
     changed();
     m_timer3.start();
-    m_timer1.stop();
-    if (isConnected())
-        m_socket->write(P::frame('X'));
+    m_link.stopWatchdog();
+    m_link.sendIfConnected(P::frame('X'));
 }
 
 void FileSender::Timer3_Timer() {
-    closeConnection();
+    m_link.close();
     m_file.close();
     setInProgress(false);
     emit closeRequested();
@@ -339,12 +272,12 @@ void FileSender::Command2_Click() {
 }
 
 void FileSender::Winsock1_Close() {
-    m_timer1.stop();
+    m_link.stopWatchdog();
     if (m_ended) {
-        closeConnection();
+        m_link.close();
         return;
     }
-    closeConnection();
+    m_link.close();
     m_file.close();
     m_ended = true;
     m_display.retryEnabled = true;
@@ -356,24 +289,23 @@ void FileSender::Winsock1_Close() {
 }
 
 void FileSender::Winsock1_Error() {
-    if (!m_socket)
+    if (!m_link.isOpen())
         return;
     // A receiver listens again only once it has seen the last connection end, so a Retry
     // pressed at once may knock a moment too early.
-    if (m_socket->systemError() == ECONNREFUSED && m_redials < Redials) {
+    if (m_link.systemError() == ECONNREFUSED && m_redials < Redials) {
         ++m_redials;
         m_redial.start();
         return;
     }
-    failAttempt(m_socket->errorString());
+    failAttempt(m_link.errorString());
 }
 
 void FileSender::failAttempt(const QString& description) {
-    m_timer1.stop();
+    m_link.stopWatchdog();
     m_redial.stop();
-    if (isConnected())
-        m_socket->write(P::frame('X'));
-    closeConnection();
+    m_link.sendIfConnected(P::frame('X'));
+    m_link.close();
     m_file.close();
     m_ended = true;
     m_display.filesValue = 0;
@@ -387,27 +319,11 @@ void FileSender::failAttempt(const QString& description) {
            PromptIcon::Critical);
 }
 
-void FileSender::restartWatchdog() {
-    // Restarting a timer at every block costs more than the block: the time of the last frame
-    // is kept instead, and a watchdog that fires early waits for the rest.
-    m_lastFrame.start();
-    if (!m_timer1.isActive())
-        m_timer1.start(scaled(WatchdogMs));
-}
-
 void FileSender::Timer1_Timer() {
-    if (m_lastFrame.isValid()) {
-        const qint64 left = scaled(WatchdogMs) - m_lastFrame.elapsed();
-        if (left > 0) {
-            m_timer1.start(int(left));
-            return;
-        }
-    }
     m_file.close();
     m_display.action = QStringLiteral("Finished");
     m_display.bytesValue = 0;
-    m_timer1.stop();
-    closeConnection();
+    m_link.close();
     m_ended = true;
     m_display.retryEnabled = true;
     setInProgress(false);
@@ -417,21 +333,17 @@ void FileSender::Timer1_Timer() {
            QStringLiteral("Error"), PromptIcon::Critical);
 }
 
-void FileSender::Timer2_Timer() {
-    m_display.speed = QStringLiteral("Transfer speed: ") +
-                      modBasicIO::FormatBit(qint32(qMin<qint64>(m_speedCounter, 0x7fffffff))) +
-                      QStringLiteral("ytes / sec");
-    m_speedCounter = 0;
+void FileSender::speedMeasured(const QString& speed) {
+    m_display.speed = speed;
     changed();
 }
 
 void FileSender::unload() {
     m_redial.stop();
-    m_timer1.stop();
-    m_timer2.stop();
+    m_link.stopWatchdog();
     m_timer3.stop();
     m_file.close();
-    closeConnection();
+    m_link.close();
     if (m_display.visible)
         setInProgress(false);
 }

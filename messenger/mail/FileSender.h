@@ -2,17 +2,12 @@
 
 #include <QFile>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QTimer>
 
-#include "messenger/mail/FileTransferProtocol.h"
+#include "messenger/mail/TransferConnection.h"
+#include "messenger/mail/TransferProgress.h"
 #include "platform/ui/Prompts.h"
-
-namespace platform::net {
-class TcpStream;
-}
 
 namespace telvora {
 
@@ -27,24 +22,17 @@ class MessengerContext;
 // A block never carries the terminator's bytes in a way that would end its frame early (it is
 // cut before them and the rest goes with the next request); a file beyond the protocol's size
 // limit is refused before anything is offered.
-class FileSender : public QObject {
+class FileSender : public QObject, private TransferConnection::Owner {
     Q_OBJECT
 public:
-    struct Display {
+    // What the window shows: the progress, and whether Retry can be pressed.
+    struct Display : TransferProgress {
         bool visible = false;
-        QString fileName = QStringLiteral("-");
-        QString action = QStringLiteral("-");
-        QString speed = QStringLiteral("Transfer speed: 0.00 bps");
-        int filesMax = 0;
-        int filesValue = 0;
-        int bytesMax = 0;
-        int bytesValue = 0;
-        bool abortEnabled = true;
         bool retryEnabled = false;
     };
 
-    static constexpr int WatchdogMs = 60000;
-    static constexpr int SpeedMs = 1000;
+    static constexpr int WatchdogMs = TransferConnection::WatchdogMs;
+    static constexpr int SpeedMs = TransferConnection::SpeedMs;
     static constexpr int AbortCloseMs = 5000;
     // A refused connection is tried again this many times, this far apart, before it counts.
     static constexpr int Redials = 3;
@@ -77,34 +65,29 @@ signals:
 
 private:
     void connectToPeer();
-    void Winsock1_Connect();
-    void Winsock1_DataArrival();
-    void Winsock1_Close();
-    void Winsock1_Error();
-    void handleFrame(const FileTransferFrame& frame);
+    void Winsock1_Connect() override;
+    void handleFrame(const FileTransferFrame& frame) override;
     void StartSend(bool advance);
     void SendFile(const QString& path);
     void SendPart(qint64 position);
     void Finish();
-    bool SendData(QByteArrayView frame);
     // The block size set now (read again only when the settings changed).
     int blockSize();
-    void restartWatchdog();
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void Winsock1_Close() override;
+    void Winsock1_Error() override;
+    void Timer1_Timer() override;
     void Timer3_Timer();
     // Ends the attempt after a fault (Retry offered): X to the peer when connected, the error
     // box.
     void failAttempt(const QString& description);
-    void closeConnection();
+    void garbageArrived() override;
     void setInProgress(bool on);
+    void speedMeasured(const QString& speed) override;
     void changed() { emit displayChanged(); }
     void report(const QString& text, const QString& title, platform::ui::PromptIcon icon);
-    int scaled(int ms) const;
 
     MessengerContext& m_context;
-    QPointer<platform::net::TcpStream> m_socket;
-    FileTransferFrameReader m_reader;
+    TransferConnection m_link;
     QFile m_file;
     QByteArray m_block; // the D frame being built
     QString m_host;
@@ -113,13 +96,11 @@ private:
     int m_fileIndex = 0;
     int m_blockSize = 1024;
     quint64 m_blockSizeRevision = 0; // the settings' revision m_blockSize was read at
-    qint64 m_speedCounter = 0;
     bool m_ended = false;
     bool m_offered = false; // the peer accepted and the first file went
     int m_redials = 0;      // refused connections tried again in this attempt
     Display m_display;
-    QElapsedTimer m_lastFrame;
-    QTimer m_timer1, m_timer2, m_timer3, m_redial;
+    QTimer m_timer3, m_redial;
 };
 
 } // namespace telvora

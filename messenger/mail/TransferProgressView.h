@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "messenger/mail/TransferProgress.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -15,15 +17,7 @@ class TransferProgressView : public QWidget {
 public:
     explicit TransferProgressView(QWidget* parent = nullptr);
 
-    struct Values {
-        QString fileName;
-        QString action;
-        QString speed;
-        int filesMax = 0;
-        int filesValue = 0;
-        int bytesMax = 0;
-        int bytesValue = 0;
-    };
+    using Values = TransferProgress;
     void showValues(const Values& values);
 
     QLabel* Label2() const { return m_label2; }

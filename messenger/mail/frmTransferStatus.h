@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QTimer>
-#include <QWidget>
-
 #include "messenger/mail/FileSender.h"
-
-class QPushButton;
+#include "messenger/mail/TransferWindow.h"
 
 namespace telvora {
 
 class MessengerContext;
-class TransferProgressView;
 
 // The sending window "File Transfering": a new one for every transfer (FileSender). It shows the
 // file being sent, the action, the two progress bars and the speed, offers Abort while the
-// transfer runs and Retry after an attempt failed; it closes itself when the transfer is over.
-class frmTransferStatus : public QWidget {
+// transfer runs and Retry (Command2) after an attempt failed; it closes itself when the transfer
+// is over.
+class frmTransferStatus : public TransferWindow {
     Q_OBJECT
 public:
     explicit frmTransferStatus(MessengerContext& context, QWidget* parent = nullptr);
@@ -25,20 +21,13 @@ public:
     void SendList(const QStringList& files, const QString& host);
 
     FileSender& sender() { return m_sender; }
-    QPushButton* Command1() const { return m_command1; } // Abort
-    QPushButton* Command2() const { return m_command2; } // Retry
-    TransferProgressView* progress() const { return m_progress; }
-    void refresh();
+    void refresh() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     FileSender m_sender;
-    TransferProgressView* m_progress = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QTimer m_refresh;
 };
 
 } // namespace telvora
