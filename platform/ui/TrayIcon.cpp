@@ -219,6 +219,14 @@ public:
 
     bool usable() const { return m_connection != nullptr; }
 
+    // Shows the frame kept under `key`; false when there is none yet.
+    bool showKept(qint64 key) {
+        const xcb_pixmap_t pixmap = m_pixmaps.value(key);
+        if (pixmap)
+            showPixmap(pixmap);
+        return pixmap != 0;
+    }
+
     void show(qint64 key, const QImage& frame) {
         xcb_pixmap_t pixmap = m_pixmaps.value(key);
         if (!pixmap) {
@@ -239,12 +247,16 @@ public:
             xcb_free_gc(m_connection, gc);
             m_pixmaps.insert(key, pixmap);
         }
+        showPixmap(pixmap);
+    }
+
+private:
+    void showPixmap(xcb_pixmap_t pixmap) {
         xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &pixmap);
         xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
         xcb_flush(m_connection);
     }
 
-private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
     uint8_t m_depth = 0;
@@ -274,8 +286,10 @@ void TrayFallbackWindow::showIcon() {
         update();
         return;
     }
+    // A frame shown before is on the server already: nothing is drawn for it again.
     const QIcon icon = m_owner->icon();
-    m_serverFrames->show(icon.cacheKey(), frame(icon));
+    if (!m_serverFrames->showKept(icon.cacheKey()))
+        m_serverFrames->show(icon.cacheKey(), frame(icon));
 }
 
 bool TrayFallbackWindow::eventFilter(QObject* watched, QEvent* event) {
