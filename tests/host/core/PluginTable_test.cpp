@@ -24,11 +24,12 @@ class NoInit : public QObject {
 class PluginTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(testsupport::registerTestPlugin());
         ClassRegistry::registerLocal(QStringLiteral("Test.NoInit"), [] { return new NoInit; });
     }
 
     void SetUp() override {
+        // In the per-user registry, which is each test's own.
+        ASSERT_TRUE(testsupport::registerTestPlugin());
         ASSERT_TRUE(m_dir.isValid());
         table.setErrorReporter([this](const ardovan::HostError& e, const QString& where) {
             reported << QStringLiteral("%1|%2").arg(e.number).arg(where);
