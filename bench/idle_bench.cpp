@@ -12,6 +12,7 @@
 //
 // Everything runs in a throw-away home; nothing but loopback is contacted.
 #include "BenchMeasure.h"
+#include "BenchXvfb.h"
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
@@ -132,41 +133,6 @@ private:
     QStringList m_joined;
 };
 
-// A private Xvfb on a display number it picks among the free ones; empty display when Xvfb is
-// missing or does not start.
-class Xvfb {
-public:
-    Xvfb() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return;
-        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        const QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
-               !deadline.hasExpired())
-            m_process.waitForReadyRead(100);
-        bool ok = false;
-        const int number = m_process.readLine().trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-    }
-    ~Xvfb() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
 // HexChat in a home of its own, told by its configuration to take our nick, skip the network
 // list and join the channel named on its command line. HexChat refuses to go on as root (it
 // stops at a warning box), so as root it runs as `nobody`, which must reach its folders.
@@ -242,7 +208,7 @@ int main(int argc, char** argv) {
         return emptyLoop(argc, argv);
     const int seconds = argc >= 2 ? qMax(1, atoi(argv[1])) : 10;
 
-    Xvfb xvfb;
+    bench::Xvfb xvfb;
     const QString display = xvfb.display();
     if (display.isEmpty())
         std::printf("Xvfb not found or not started: the host runs offscreen, HexChat is left "

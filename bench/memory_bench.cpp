@@ -19,6 +19,7 @@
 //
 // Everything runs in throw-away homes; nothing but loopback is contacted.
 #include "BenchMeasure.h"
+#include "BenchXvfb.h"
 
 #include "host/shell/HostMain.h"
 #include "messenger/core/MessengerContext.h"
@@ -603,39 +604,6 @@ private:
     std::vector<std::shared_ptr<Client>> m_clients;
 };
 
-// A private Xvfb on a display number it picks itself; empty display when it cannot start.
-class Xvfb {
-public:
-    Xvfb() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return;
-        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        const QDeadlineTimer deadline(15000);
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
-               !deadline.hasExpired())
-            m_process.waitForReadyRead(100);
-        bool ok = false;
-        const int number = m_process.readLine().trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-    }
-    ~Xvfb() {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
 // HexChat started in a home of its own: the nick, no network list at start, no logs. As root it
 // would stop at a box that says not to run it as root, so it runs as `nobody` then, in folders
 // `nobody` may write.
@@ -698,7 +666,7 @@ void printResident(const char* what, const Resident& r, qint64 heap, const Resid
 // starts (the messenger's main window hidden until its tray item is clicked) and the host with
 // the main window open, which is what HexChat shows.
 int channel(int users, int settleSeconds) {
-    Xvfb x;
+    bench::Xvfb x;
     if (x.display().isEmpty()) {
         std::fprintf(stderr, "memory_bench: Xvfb is missing or did not start\n");
         return 1;

@@ -476,12 +476,26 @@ const QIcon& frmArdovan::trayFrame(int image) {
     return frame;
 }
 
+void frmArdovan::showFrameAsWindowIcon() {
+    const QIcon& icon = trayFrame(m_trayImage);
+    if (windowIcon().cacheKey() != icon.cacheKey())
+        setWindowIcon(icon);
+}
+
+void frmArdovan::showEvent(QShowEvent* event) {
+    showFrameAsWindowIcon();
+    QWidget::showEvent(event);
+}
+
 void frmArdovan::tmrTaskAni_Timer() {
     m_trayImage = IconBase + AnimFrame;
     // Each frame is drawn once and shown again and again: the tick only hands it on.
     const QIcon& icon = trayFrame(m_trayImage);
-    if (windowIcon().cacheKey() != icon.cacheKey())
-        setWindowIcon(icon);
+    // The window's own icon follows the frames while the window is on screen. Hidden, as this
+    // window is nearly always, it takes the frame of the moment when it shows: each change goes
+    // to every child widget and to the display.
+    if (isVisible())
+        showFrameAsWindowIcon();
     if (m_tray)
         m_tray->setIconHandle(icon);
     AnimFrame = AnimFrame >= 3 ? 0 : AnimFrame + 1;

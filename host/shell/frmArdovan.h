@@ -76,12 +76,14 @@ public:
     void tmrTaskAni_Timer();
     // Tray frame 1 to 8 (anything else is clamped), drawn on first use.
     const QIcon& trayFrame(int image);
+    void showFrameAsWindowIcon();
     void m_frmSysTray_MenuClick(int index, const QString& key, qint32 id);
     void m_frmSysTray_SysTrayMouseDown(int button);
     void m_frmSysTray_SysTrayDoubleClick(int button);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void MsgDB_MessageBroadcasted(platform::HubMessage& message);
