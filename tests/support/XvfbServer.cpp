@@ -1,7 +1,9 @@
 #include "tests/support/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace testsupport {
@@ -64,6 +66,37 @@ XvfbServer::~XvfbServer() {
 
 bool XvfbServer::isRunning() const {
     return !m_display.isEmpty() && m_process->state() == QProcess::Running;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+QMap<QString, QString> runHelperCase(const QString& display, const char* helperVariable,
+                                     const QString& testName, bool* ok) {
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(helperVariable), QStringLiteral("1"));
+    // A program on X keeps a buffer of libdbus for good (Qt asks the session bus for its
+    // theme): in a sanitized build the helper is told so, as the tests themselves are.
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
+                              "/tests/sanitizer/lsan.supp:print_suppressions=0"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=") + testName});
+    *ok = helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit &&
+          helper.exitCode() == 0;
+    QMap<QString, QString> said;
+    for (const QByteArray& line : helper.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 2 && !words[0].startsWith('['))
+            said.insert(QString::fromLatin1(words[0]), QString::fromLatin1(words[1]));
+    }
+    return said;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -33,5 +34,13 @@ private:
     QString m_display;
     QString m_error;
 };
+
+// Runs one case of this very test program in a process of its own on `display` through Qt's
+// xcb platform: the case `testName` (Suite.Name), which does its work only when the variable
+// `helperVariable` is set and says what it found as "word value" lines on standard output.
+// Returns those lines as word -> value; `ok` is false when the process did not end with 0 within
+// a minute. The sanitizer's suppressions go with it, as they go with the tests.
+QMap<QString, QString> runHelperCase(const QString& display, const char* helperVariable,
+                                     const QString& testName, bool* ok);
 
 } // namespace testsupport

@@ -115,28 +115,13 @@ TEST(PointerMotionX11, SelectsRawMotionOnlyWhileArmed) {
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(xvfb.isRunning()) << xvfb.errorString().toStdString();
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(HelperVariable), QStringLiteral("1"));
-    // A program on X keeps a buffer of libdbus for good (Qt asks the session bus for its
-    // theme): in a sanitized build the helper is told so, as the tests themselves are.
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
-                              "/tests/sanitizer/lsan.supp:print_suppressions=0"));
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=PointerMotionX11.Helper")});
-    ASSERT_TRUE(helper.waitForFinished(60000));
-    ASSERT_EQ(helper.exitCode(), 0);
+    bool ok = false;
+    const QMap<QString, QString> text = testsupport::runHelperCase(
+        xvfb.display(), HelperVariable, QStringLiteral("PointerMotionX11.Helper"), &ok);
+    ASSERT_TRUE(ok);
     QMap<QString, long long> said;
-    for (const QByteArray& line : helper.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 2 && !words[0].startsWith('['))
-            said.insert(QString::fromLatin1(words[0]), words[1].toLongLong());
-    }
+    for (auto it = text.begin(); it != text.end(); ++it)
+        said.insert(it.key(), it.value().toLongLong());
     EXPECT_EQ(said.value(QStringLiteral("available"), -2), 1);
     // Armed, raw motion is selected for all master devices; disarmed, nothing is.
     EXPECT_EQ(said.value(QStringLiteral("armed"), -2) & RawMotionBit, RawMotionBit);

@@ -99,28 +99,10 @@ TEST(TrayStandIn, ShowsEachFrameOnTheServerAndAfterExposure) {
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(xvfb.isRunning()) << xvfb.errorString().toStdString();
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(HelperVariable), QStringLiteral("1"));
-    // A program on X keeps a buffer of libdbus for good (Qt asks the session bus for its
-    // theme): in a sanitized build the helper is told so, as the tests themselves are.
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=" ARDOVAN_SOURCE_DIR
-                              "/tests/sanitizer/lsan.supp:print_suppressions=0"));
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=TrayStandIn.Helper")});
-    ASSERT_TRUE(helper.waitForFinished(60000));
-    ASSERT_EQ(helper.exitCode(), 0);
-    QMap<QString, QString> said;
-    for (const QByteArray& line : helper.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 2 && !words[0].startsWith('['))
-            said.insert(QString::fromLatin1(words[0]), QString::fromLatin1(words[1]));
-    }
+    bool ok = false;
+    const QMap<QString, QString> said = testsupport::runHelperCase(
+        xvfb.display(), HelperVariable, QStringLiteral("TrayStandIn.Helper"), &ok);
+    ASSERT_TRUE(ok);
     EXPECT_EQ(said.value(QStringLiteral("server")), QStringLiteral("1"));
     EXPECT_EQ(said.value(QStringLiteral("second")), QStringLiteral("00ff00"));
     EXPECT_EQ(said.value(QStringLiteral("third")), QStringLiteral("0000ff"));
