@@ -8,11 +8,11 @@
 // Goals: the PONG within 1 s, no stall over 100 ms; the floods themselves go at the control's
 // pace of one line a 1 ms tick.
 #include "BenchMeasure.h"
+#include "BenchWindows.h"
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
-#include "platform/ui/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,14 +213,5 @@ BENCHMARK(BM_Quit5000)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Nothing may wait for a person during a run.
-    platform::ui::Prompts::setHandler([](const platform::ui::PromptRequest&) {
-        return platform::ui::PromptReply{platform::ui::PromptAnswer::Abort, {}};
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 //   build/bin/idle_bench [seconds]
 //
 // Everything runs in a throw-away home; nothing but loopback is contacted.
+#include "BenchIrc.h"
 #include "BenchMeasure.h"
 #include "BenchXvfb.h"
 
@@ -61,78 +62,6 @@ Sample measure(qint64 pid, int seconds) {
     return bench::threadTimes(pid) - before;
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return false;
-    f.close();
-    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
-}
-
-bool startNgircd(QProcess& ngircd, const QString& dir, quint16 port) {
-    // ngircd started as root drops to `nobody`, which must reach its files.
-    QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
-    const QString conf = QStringLiteral("[Global]\nName = irc.bench.local\nInfo = Idle bench\n"
-                                        "Listen = 127.0.0.1\nPorts = %1\nPidFile = %2/ngircd.pid\n"
-                                        "MotdFile = %2/motd.txt\n[Limits]\nMaxNickLength = 30\n"
-                                        "MaxJoins = 0\nMaxConnectionsIP = 0\nMaxPenaltyTime = 0\n"
-                                        "[Options]\nPAM = no\nIdent = no\nDNS = no\n")
-                             .arg(port)
-                             .arg(dir);
-    if (!writeFile(dir + QStringLiteral("/motd.txt"), "Idle bench\n") ||
-        !writeFile(dir + QStringLiteral("/ngircd.conf"), conf.toUtf8()))
-        return false;
-    ngircd.setProcessChannelMode(QProcess::MergedChannels);
-    ngircd.start(QStringLiteral("ngircd"), {QStringLiteral("-n"), QStringLiteral("-f"),
-                                            dir + QStringLiteral("/ngircd.conf")});
-    if (!ngircd.waitForStarted(10000))
-        return false;
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && ngircd.state() == QProcess::Running) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-// A silent member of the system channel who sees the others' JOINs.
-class Watcher : public QObject {
-public:
-    explicit Watcher(quint16 port) {
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-            m_pending += m_socket.readAll();
-            qsizetype end;
-            while ((end = m_pending.indexOf('\n')) >= 0) {
-                const QByteArray line = m_pending.left(end).trimmed();
-                m_pending.remove(0, end + 1);
-                if (line.startsWith("PING "))
-                    m_socket.write("PONG " + line.mid(5) + "\r\n");
-                else if (line.contains(" 001 "))
-                    m_socket.write("JOIN " + Channel.toUtf8() + "\r\n");
-                else if (line.contains(" JOIN "))
-                    m_joined << QString::fromUtf8(line.mid(1, line.indexOf('!') - 1));
-            }
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.write("NICK watcher\r\nUSER watcher 0 * :Idle bench\r\n");
-    }
-    bool joined(const QString& nick) const { return m_joined.contains(nick); }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_pending;
-    QStringList m_joined;
-};
-
 // HexChat in a home of its own, told by its configuration to take our nick, skip the network
 // list and join the channel named on its command line. HexChat refuses to go on as root (it
 // stops at a warning box), so as root it runs as `nobody`, which must reach its folders.
@@ -145,7 +74,7 @@ bool startHexChat(QProcess& hexchat, const QString& program, const QString& home
                             "_\nirc_nick3 = " + PeerNick.toUtf8() +
                             "__\nirc_user_name = hexidle\nirc_real_name = Idle bench\n"
                             "gui_slist_skip = 1\ngui_join_dialog = 0\n";
-    if (!writeFile(config + QStringLiteral("/hexchat.conf"), conf))
+    if (!bench::writeFile(config + QStringLiteral("/hexchat.conf"), conf))
         return false;
     const auto open = QFileDevice::Permissions(0x7777);
     for (const QString& dir : {home, config})
@@ -235,9 +164,9 @@ int main(int argc, char** argv) {
     platform::RegistryStore::resetCache();
     const QString bin = QCoreApplication::applicationDirPath();
 
-    QProcess ngircd;
-    const quint16 port = freePort();
-    if (!startNgircd(ngircd, r + QStringLiteral("/ngircd"), port)) {
+    const quint16 port = bench::freePort();
+    bench::Ngircd ngircd(r + QStringLiteral("/ngircd"), port, QStringLiteral("Idle bench"));
+    if (!ngircd.start()) {
         std::fprintf(stderr, "idle_bench: ngircd did not start\n");
         return 1;
     }
@@ -250,8 +179,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "idle_bench: cannot register the messenger\n");
         return 1;
     }
-    writeFile(r + QStringLiteral("/program/plugin.lst"),
-              "Vantrel.Connect; 65536;Telvora ;Startup\r\n");
+    bench::writeFile(r + QStringLiteral("/program/plugin.lst"),
+                     "Vantrel.Connect; 65536;Telvora ;Startup\r\n");
     {
         telvora::MessengerContext context;
         telvora::ServerList list;
@@ -266,7 +195,7 @@ int main(int argc, char** argv) {
         context.settings().WriteSetting("Settings", "RealName", "Bench.Idle");
     }
 
-    Watcher watcher(port);
+    bench::ChannelWatcher watcher(port, Channel, "Idle bench");
     QProcess host;
     // The platform's notes about raising windows would only drown the figures.
     host.setStandardOutputFile(QProcess::nullDevice());
@@ -336,7 +265,5 @@ int main(int argc, char** argv) {
     stop(floorProcess);
     stop(hexchat);
     stop(host);
-    ngircd.kill();
-    ngircd.waitForFinished(5000);
     return 0;
 }

@@ -2,11 +2,11 @@
 // lines appended to a chat view that keeps cutting its oldest line. The cost of a line must stay
 // flat once the view is full, since a line is read on its own and never with the whole body.
 #include "BenchMeasure.h"
+#include "BenchWindows.h"
 
 #include "messenger/chat/ChatMarkup.h"
 #include "messenger/chat/IRCWin.h"
 #include "messenger/core/MessengerContext.h"
-#include "platform/ui/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,14 +74,5 @@ BENCHMARK(BM_IRCWinAppend)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Nothing may wait for a person during a run.
-    platform::ui::Prompts::setHandler([](const platform::ui::PromptRequest&) {
-        return platform::ui::PromptReply{platform::ui::PromptAnswer::Abort, {}};
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

@@ -6,13 +6,13 @@
 //
 //   mail_list_bench [--benchmark_filter=...]   (5,000 mails; Arg sets other counts)
 #include "BenchMeasure.h"
+#include "BenchWindows.h"
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/mail/MailFiles.h"
 #include "messenger/mail/MailListing.h"
 #include "messenger/mail/frmMailPanel.h"
-#include "platform/ui/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,18 +107,9 @@ BENCHMARK(BM_OpenMessagesPage)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings, data and runtime folders of a throw-away home: nothing touches the real one.
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
-    QApplication app(argc, argv);
-    // Nothing may wait for a person during a run.
-    platform::ui::Prompts::setHandler([](const platform::ui::PromptRequest&) {
-        return platform::ui::PromptReply{platform::ui::PromptAnswer::Abort, {}};
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }

@@ -18,6 +18,7 @@
 // lists what was alive at the end as not freed.
 //
 // Everything runs in throw-away homes; nothing but loopback is contacted.
+#include "BenchIrc.h"
 #include "BenchMeasure.h"
 #include "BenchXvfb.h"
 
@@ -104,20 +105,6 @@ template <typename F> bool waitUntil(F done, int ms) {
     return true;
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        return false;
-    f.close();
-    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
-}
-
 // A throw-away home: settings, program folder, runtime folder, all in one temporary folder.
 // The processes started in it get its environment; use() points this program at it too (to
 // write the member's settings).
@@ -151,8 +138,8 @@ public:
     // The member's messenger, started with the host, logged in to 127.0.0.1:port as `nick`.
     void setUpMessenger(quint16 port, const QString& nick) const {
         use();
-        writeFile(path(QStringLiteral("program/plugin.lst")),
-                  "Vantrel.Connect; 65536;Telvora ;Startup\r\n");
+        bench::writeFile(path(QStringLiteral("program/plugin.lst")),
+                         "Vantrel.Connect; 65536;Telvora ;Startup\r\n");
         telvora::MessengerContext context;
         telvora::ServerList list;
         telvora::ServerEntry entry;
@@ -183,89 +170,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcessEnvironment m_env;
-};
-
-// ngircd on 127.0.0.1:port, stopped and started again on the same port.
-class Ngircd {
-public:
-    Ngircd(const QString& dir, quint16 port) : m_dir(dir), m_port(port) {
-        // ngircd started as root drops to `nobody`, which must reach its files.
-        QFile::setPermissions(dir, QFileDevice::Permissions(0x7777));
-        const QString conf =
-            QStringLiteral("[Global]\nName = irc.bench.local\nInfo = Memory bench\n"
-                           "Listen = 127.0.0.1\nPorts = %1\nPidFile = %2/ngircd.pid\n"
-                           "MotdFile = %2/motd.txt\n[Limits]\nMaxNickLength = 30\n"
-                           "MaxJoins = 0\nMaxConnectionsIP = 0\nMaxPenaltyTime = 0\n"
-                           "[Options]\nPAM = no\nIdent = no\nDNS = no\n")
-                .arg(port)
-                .arg(dir);
-        writeFile(dir + QStringLiteral("/motd.txt"), "Memory bench\n");
-        writeFile(dir + QStringLiteral("/ngircd.conf"), conf.toUtf8());
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-    }
-    ~Ngircd() { stop(); }
-
-    bool start() {
-        m_process.start(QStringLiteral("ngircd"), {QStringLiteral("-n"), QStringLiteral("-f"),
-                                                   m_dir + QStringLiteral("/ngircd.conf")});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port);
-            if (probe.waitForConnected(200))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QString m_dir;
-    quint16 m_port;
-    QProcess m_process;
-};
-
-// A silent member of the channel who tells when the messenger is in it: its JOIN, or its nick
-// in the names list when it was there first.
-class Watcher : public QObject {
-public:
-    explicit Watcher(quint16 port) {
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-            m_pending += m_socket.readAll();
-            qsizetype end;
-            while ((end = m_pending.indexOf('\n')) >= 0) {
-                const QByteArray line = m_pending.left(end).trimmed();
-                m_pending.remove(0, end + 1);
-                if (line.startsWith("PING "))
-                    m_socket.write("PONG " + line.mid(5) + "\r\n");
-                else if (line.contains(" 001 "))
-                    m_socket.write("JOIN " + Channel.toUtf8() + "\r\n");
-                else if (line.startsWith(":" + Nick.toUtf8() + "!") && line.contains(" JOIN "))
-                    m_joined = true;
-                else if (line.contains(" 353 ") && line.contains(" " + Nick.toUtf8()))
-                    m_joined = true;
-            }
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.write("NICK watcher\r\nUSER watcher 0 * :Memory bench\r\n");
-    }
-    bool joined() const { return m_joined; }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_pending;
-    bool m_joined = false;
 };
 
 using bench::Resident;
@@ -374,8 +278,8 @@ double mib(qint64 kib) {
 // on the same port, and the messenger logs in again by itself.
 int reconnects(int count) {
     BenchHome home;
-    const quint16 port = freePort();
-    Ngircd ngircd(home.path(QStringLiteral("ngircd")), port);
+    const quint16 port = bench::freePort();
+    bench::Ngircd ngircd(home.path(QStringLiteral("ngircd")), port, QStringLiteral("Memory bench"));
     if (!ngircd.start()) {
         std::fprintf(stderr, "memory_bench: ngircd did not start\n");
         return 1;
@@ -389,8 +293,8 @@ int reconnects(int count) {
         return 1;
     }
     const auto loggedIn = [&] {
-        Watcher watcher(port);
-        return waitUntil([&] { return watcher.joined() || !host.running(); }, 60000) &&
+        bench::ChannelWatcher watcher(port, Channel, "Memory bench");
+        return waitUntil([&] { return watcher.joined(Nick) || !host.running(); }, 60000) &&
                host.running();
     };
     if (!loggedIn()) {
@@ -620,11 +524,11 @@ HexChatStart hexchatStart(const BenchHome& home, const QString& display, quint16
         return start;
     const QString dir = home.path(QStringLiteral("config/hexchat"));
     QDir().mkpath(dir);
-    writeFile(dir + QStringLiteral("/hexchat.conf"),
-              "irc_nick1 = hexbench\nirc_nick2 = hexbench_\nirc_nick3 = hexbench__\n"
-              "irc_user_name = hexbench\nirc_real_name = HexChat bench\ngui_slist_skip = 1\n"
-              "gui_join_dialog = 0\ngui_tray = 0\nirc_logging = 0\ntext_replay = 0\n"
-              "gui_quit_dialog = 0\n");
+    bench::writeFile(dir + QStringLiteral("/hexchat.conf"),
+                     "irc_nick1 = hexbench\nirc_nick2 = hexbench_\nirc_nick3 = hexbench__\n"
+                     "irc_user_name = hexbench\nirc_real_name = HexChat bench\ngui_slist_skip = 1\n"
+                     "gui_join_dialog = 0\ngui_tray = 0\nirc_logging = 0\ntext_replay = 0\n"
+                     "gui_quit_dialog = 0\n");
     const auto open = QFileDevice::Permissions(0x7777);
     QFile::setPermissions(home.path(QString()), QFileDevice::Permissions(0x7755));
     for (const char* sub : {"config", "config/hexchat", "data", "home"})

@@ -5,13 +5,13 @@
 // the resident memory grew over ten such refreshes. Goals: no stall over 50 ms, growth under
 // 10 MB.
 #include "BenchMeasure.h"
+#include "BenchWindows.h"
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/main/Form1.h"
 #include "messenger/panels/UserTree.h"
 #include "messenger/panels/UsersPanel.h"
-#include "platform/ui/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -182,14 +182,5 @@ BENCHMARK(BM_MainWindowWhoRefresh)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Nothing may wait for a person during a run.
-    platform::ui::Prompts::setHandler([](const platform::ui::PromptRequest&) {
-        return platform::ui::PromptReply{platform::ui::PromptAnswer::Abort, {}};
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv);
 }
