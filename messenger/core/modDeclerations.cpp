@@ -71,4 +71,15 @@ void modDeclerations::ShowPopup(const QString& Caption, const QString& Text, con
     });
 }
 
+void modDeclerations::setStartColours() {
+    PMTextColor = 3;
+    PMBackColor = 2;
+    AddonTextColor = 6;
+    AddonBackColor = 2;
+    ActionTextColor = 8;
+    ActionBackColor = 2;
+    OwnTextColor = 16;
+    OwnBackColor = 2;
+}
+
 } // namespace telvora

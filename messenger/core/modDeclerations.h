@@ -48,6 +48,9 @@ public:
     quint8 AddonTextColor = 0, AddonBackColor = 0;
     quint8 ActionTextColor = 0, ActionBackColor = 0;
     quint8 OwnTextColor = 0, OwnBackColor = 0;
+    // The chat colours the messenger starts with (black on white, add-on lines and actions in
+    // their own colours, the member's own lines in grey).
+    void setStartColours();
 
     // Mail and announcement state loaded at every start: the mail check period in minutes, the
     // outgoing mail counter, the queue of outgoing mail files ("name|" each) and the number of

@@ -145,14 +145,7 @@ void StartMessenger(MessengerContext& context) {
     };
 
     step([&] {
-        g.PMTextColor = 3;
-        g.PMBackColor = 2;
-        g.AddonTextColor = 6;
-        g.AddonBackColor = 2;
-        g.ActionTextColor = 8;
-        g.ActionBackColor = 2;
-        g.OwnTextColor = 16;
-        g.OwnBackColor = 2;
+        g.setStartColours();
         g.ReconnectNeeded = true;
     });
     step([&] {

@@ -15,15 +15,7 @@ namespace testsupport {
 
 AddonTestWindow::AddonTestWindow(const QString& me, const QString& partner) : m_me(me) {
     // The chat colours as the start routine sets them.
-    telvora::modDeclerations& g = context.globals();
-    g.PMTextColor = 3;
-    g.PMBackColor = 2;
-    g.AddonTextColor = 6;
-    g.AddonBackColor = 2;
-    g.ActionTextColor = 8;
-    g.ActionBackColor = 2;
-    g.OwnTextColor = 16;
-    g.OwnBackColor = 2;
+    context.globals().setStartColours();
     plg_Encrypt::registerClass(context, [this] { return m_me; });
     panel.Init(plg_Encrypt::progId(), QStringLiteral("Encryption"), true);
     addon = qobject_cast<plg_Encrypt*>(panel.client());
