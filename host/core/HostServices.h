@@ -10,7 +10,7 @@ class HostServices {
 public:
     virtual ~HostServices() = default;
 
-    // Opens a web page or mail link with the desktop; only http, https and mailto.
+    // Opens a web page or mail link with the desktop; only http, https, ftp and mailto.
     virtual bool openShellTarget(const QString& target) = 0;
     // True when the computer has a configured route to the outside.
     virtual bool isInternetConfigured() = 0;

@@ -22,8 +22,15 @@
 #include "host/tools/frmNetstat.h"
 #include "host/tools/frmPinger.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/Prompts.h"
 
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 
 namespace ardovan {
 
@@ -188,18 +195,67 @@ void DefaultHostWindows::showMap() {
     }
     const QString address = MapSettings::routerStatsAddress(
         MapSettings::webServer(m_host.registry(), m_host.programFolder()));
+    const QString program = mapProgram();
     auto* map = new QProcess;
     m_map = map;
-    // Its notes (the browser's among them) go where ours go; its input stays ours.
-    map->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(map, &QProcess::finished, map, &QObject::deleteLater);
-    QObject::connect(map, &QProcess::errorOccurred, map, [map](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        qWarning("ardovan: the map cannot start: %s", qPrintable(map->errorString()));
-        map->deleteLater();
+    // Its output goes where ours goes; its errors too, and the last of them are kept to say why
+    // a map that could not run ended. Its input stays ours.
+    map->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    auto errors = std::make_shared<QByteArray>();
+    QObject::connect(map, &QProcess::readyReadStandardError, map, [map, errors] {
+        const QByteArray chunk = map->readAllStandardError();
+        std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
+        *errors = (*errors + chunk).right(4096);
     });
-    map->start(platform::paths::executableDir() + QStringLiteral("/ardovan-map"), {address});
+    QObject::connect(map, &QProcess::finished, map,
+                     [map, program, errors](int exitCode, QProcess::ExitStatus status) {
+                         // 127: the system could not load what the program is built on (a
+                         // library of the browser missing); it never showed a window.
+                         if (status == QProcess::NormalExit && exitCode == 127)
+                             tellMapCannotRun(program, missingPart(*errors));
+                         map->deleteLater();
+                     });
+    QObject::connect(
+        map, &QProcess::errorOccurred, map, [map, program](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            qWarning("ardovan: the map cannot start: %s", qPrintable(map->errorString()));
+            map->deleteLater();
+            tellMapCannotRun(program, QFileInfo::exists(program)
+                                          ? map->errorString()
+                                          : QStringLiteral("the program is missing"));
+        });
+    map->start(program, {address});
+}
+
+QString DefaultHostWindows::mapProgram() const {
+    return m_mapProgram.isEmpty()
+               ? platform::paths::executableDir() + QStringLiteral("/ardovan-map")
+               : m_mapProgram;
+}
+
+QString DefaultHostWindows::missingPart(const QByteArray& errors) {
+    // The loader's own words name the library: "...: error while loading shared libraries:
+    // libQt6WebEngineWidgets.so.6: cannot open shared object file: ...".
+    for (const QByteArray& line : errors.split('\n')) {
+        const int at = line.indexOf("error while loading shared libraries:");
+        if (at >= 0)
+            return QString::fromLocal8Bit(line.mid(at)).trimmed();
+    }
+    return QStringLiteral("a library it needs is missing");
+}
+
+void DefaultHostWindows::tellMapCannotRun(const QString& program, const QString& why) {
+    const QString text =
+        QStringLiteral("The map cannot open: %1 could not be started (%2).\r\n"
+                       "Install the map program (it comes with Ardovan, as %3) and the web "
+                       "browser parts it needs (Qt WebEngine).")
+            .arg(program, why, QFileInfo(program).fileName());
+    // Not from inside the process object's own signal: the box waits for the user.
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] {
+        platform::ui::Prompts::message(text, QStringLiteral("Ardovan"),
+                                       platform::ui::PromptIcon::Warning);
+    });
 }
 
 void DefaultHostWindows::showDevForm(DevForm form) {

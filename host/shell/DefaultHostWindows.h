@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // The map page runs as a program of its own (ardovan-map, beside this one), so the host
     // never loads the browser it needs: its process while it runs, else null.
     QProcess* mapProcess() const { return m_map; }
+    // The map's program (tests: one that is missing or cannot run); empty: the one beside us.
+    void setMapProgram(const QString& program) { m_mapProgram = program; }
     QWidget* devFormWindow(DevForm form) const { return m_devForms[int(form)]; }
 
 private:
@@ -61,6 +64,11 @@ private:
     frmPlugins* extrasManager();
     // Shows a tool window, creating it when it is not open; closing it unloads it.
     void showTool(QPointer<QWidget>& slot, const std::function<QWidget*()>& create);
+    QString mapProgram() const;
+    // What the loader said was missing when the map's program could not run.
+    static QString missingPart(const QByteArray& errors);
+    // The user chose the map and it cannot come: he is told why, in a box.
+    static void tellMapCannotRun(const QString& program, const QString& why);
 
     HostContext& m_host;
     HostSettingsBridge m_settingsHost;
@@ -73,6 +81,7 @@ private:
     QPointer<QWidget> m_converter;
     QPointer<QWidget> m_pinger;
     QPointer<QProcess> m_map;
+    QString m_mapProgram;
     QPointer<QWidget> m_devForms[int(DevForm::Values) + 1];
 };
 

@@ -52,14 +52,27 @@ void TrayCommands::dispatch(int index, const QString& key, qint32 id) {
     }
 }
 
+void TrayCommands::openLink(const QString& target) {
+    if (m_host.services().openShellTarget(target))
+        return;
+    // A menu item that does nothing leaves the user guessing: say which link failed and why it
+    // usually does (no program of the desktop opens such links).
+    const bool mail = target.trimmed().startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    platform::ui::Prompts::message(
+        QStringLiteral("Ardovan could not open %1\r\nThis desktop has no %2 set up to open it "
+                       "(the desktop's opener, xdg-open, is in the package xdg-utils).")
+            .arg(target, mail ? QStringLiteral("mail program") : QStringLiteral("web browser")),
+        QStringLiteral("Ardovan"), platform::ui::PromptIcon::Warning);
+}
+
 void TrayCommands::EmailCommand(qint32 id) {
     if (id == 302)
-        m_host.services().openShellTarget(QStringLiteral("mailto:"));
+        openLink(QStringLiteral("mailto:"));
 }
 
 void TrayCommands::BookmarkCommand(const QString& key) {
     if (key.toLower().contains(QLatin1String("http://")))
-        m_host.services().openShellTarget(key);
+        openLink(key);
 }
 
 void TrayCommands::HelpCommand(qint32 id) {
@@ -72,13 +85,13 @@ void TrayCommands::HelpCommand(qint32 id) {
         m_host.windows().showAbout();
         break;
     case 1103:
-        m_host.services().openShellTarget(internetPage());
+        openLink(internetPage());
         break;
     case 1104:
-        m_host.services().openShellTarget(wirelessPage());
+        openLink(wirelessPage());
         break;
     case 1105:
-        m_host.services().openShellTarget(feedbackLink());
+        openLink(feedbackLink());
         break;
     default:
         break;

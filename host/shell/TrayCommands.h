@@ -30,6 +30,9 @@ public:
     void CityCommand(qint32 id);
 
 private:
+    // Opens a web page or mail link with the desktop; a link that does not open is said in a box.
+    void openLink(const QString& target);
+
     HostContext& m_host;
 };
 

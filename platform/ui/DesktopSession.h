@@ -7,8 +7,8 @@ namespace platform::ui {
 // The desktop session as the host's tray commands use it.
 class DesktopSession {
 public:
-    // Opens a web page or mail link with the desktop's handler. Only http, https and mailto are
-    // passed on; anything else is refused.
+    // Opens a web page or mail link with the desktop's handler. Only http, https, ftp and mailto
+    // are passed on; anything else is refused.
     static bool openTarget(const QString& target);
     static bool isAllowedTarget(const QString& target);
     // The operating system's name ("Debian GNU/Linux 12 (bookworm)").

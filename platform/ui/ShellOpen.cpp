@@ -20,7 +20,10 @@ bool ShellOpen::isAllowed(const QUrl& url) {
     // A bare "mailto:" opens a new message in the mail program.
     if (scheme == QLatin1String("mailto"))
         return true;
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    // The chat view offers ftp addresses as links as well: the desktop hands them to the user's
+    // browser or file manager like a web page.
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("ftp"))
         return !url.host().isEmpty();
     return false;
 }

@@ -4,7 +4,7 @@
 
 #include <QUrl>
 
-// Opens web and mail addresses in the user's own programs. Only http, https and mailto
+// Opens web and mail addresses in the user's own programs. Only http, https, ftp and mailto
 // addresses are ever handed on: nothing else reaches the desktop, so a link can never start a
 // program or open a local file.
 namespace platform::ui {

@@ -39,7 +39,7 @@ freeport() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0
 ARDOVAN_LOCAL_IRC_PORT="$(freeport)"
 ARDOVAN_LOCAL_LOOKUP_PORT="$(freeport)"
 export ARDOVAN_LOCAL_IRC_PORT ARDOVAN_LOCAL_LOOKUP_PORT
-serverdir="$TMPDIR/ardovan-local-irc-$(id -u)"
+serverdir="$TMPDIR/ardovan-local-irc-$(id -u)-$ARDOVAN_LOCAL_IRC_PORT"
 
 waitfor() { # seconds, command...
     local limit=$(($1 * 10))

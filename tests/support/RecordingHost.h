@@ -67,11 +67,12 @@ public:
 
 class RecordingServices : public ardovan::HostServices {
 public:
-    explicit RecordingServices(QStringList* log, bool internet = true)
-        : m_log(log), m_internet(internet) {}
+    // `opens`: whether the desktop opens the links it is given.
+    explicit RecordingServices(QStringList* log, bool internet = true, bool opens = true)
+        : m_log(log), m_internet(internet), m_opens(opens) {}
     bool openShellTarget(const QString& target) override {
         *m_log << QStringLiteral("open:") + target;
-        return true;
+        return m_opens;
     }
     bool isInternetConfigured() override { return m_internet; }
     QString editionName() override { return QStringLiteral("Test OS"); }
@@ -82,6 +83,7 @@ public:
 private:
     QStringList* m_log;
     bool m_internet;
+    bool m_opens;
 };
 
 } // namespace testsupport

@@ -15,6 +15,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/HostRegistry.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TestPluginLib.h"
 #include "tests/support/Wait.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -168,6 +170,59 @@ TEST(HostWindows, TheMapRunsInAProgramOfItsOwnOnTheConfiguredServersPage) {
     }
     // The host and its windows are gone, and the map with them.
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+// A map whose program cannot run is told in a box that names what is missing: the program
+// itself, a file that is no program, or a library the loader could not find (exit code 127).
+TEST(HostWindows, AMapThatCannotRunIsToldInABoxNamingWhatIsMissing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("ardovan-map"));
+    const QString notAProgram = dir.filePath(QStringLiteral("not-a-program"));
+    const QString noLibrary = dir.filePath(QStringLiteral("no-library"));
+    const auto write = [](const QString& path, const QByteArray& content,
+                          QFile::Permissions permissions) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        f.setPermissions(permissions);
+    };
+    write(notAProgram, "data\n", QFile::ReadOwner | QFile::WriteOwner);
+    write(noLibrary,
+          "#!/bin/sh\necho \"$0: error while loading shared libraries: "
+          "libQt6WebEngineWidgets.so.6: cannot open shared object file: No such file or "
+          "directory\" >&2\nexit 127\n",
+          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct Case {
+        QString program;
+        QString named; // what the box must name besides the program
+    } cases[] = {
+        {missing, QStringLiteral("missing")},
+        {notAProgram, QString()},
+        {noLibrary, QStringLiteral("libQt6WebEngineWidgets.so.6")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        testsupport::PromptRecorder prompts;
+        testsupport::TestHost t;
+        t.writePluginList("");
+        auto windows = std::make_unique<DefaultHostWindows>(t.host());
+        DefaultHostWindows* w = windows.get();
+        t.host().setWindows(std::move(windows));
+        ASSERT_EQ(t.start(), Result::Running);
+        w->setMapProgram(c.program);
+        w->showMap();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !prompts.asked().empty(); }, 10000));
+        ASSERT_EQ(prompts.asked().size(), 1u);
+        const platform::ui::PromptRequest& box = prompts.asked()[0];
+        EXPECT_EQ(box.title, QStringLiteral("Ardovan"));
+        EXPECT_TRUE(box.text.contains(c.program)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.named)) << box.text.toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return w->mapProcess() == nullptr; }));
+        t.main().TerminateHost();
+    }
 }
 
 // The hidden network tools form's button row: each button opens its developer window (or the

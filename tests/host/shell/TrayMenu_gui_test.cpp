@@ -346,6 +346,37 @@ TEST(TrayCommands, DispatchTable) {
     EXPECT_TRUE(t.endedWith.isEmpty());
 }
 
+// A link the desktop cannot open (no opener installed, no browser or mail program set up) is
+// said in a box naming it; one that opens is not.
+TEST(TrayCommands, ALinkThatDoesNotOpenIsSaidInABox) {
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        testsupport::PromptRecorder prompts;
+        TestHost t;
+        t.writePluginList("");
+        t.host().setServices(
+            std::make_unique<testsupport::RecordingServices>(&t.calls, true, opens));
+        ASSERT_EQ(t.start(), frmArdovan::StartResult::Running);
+        const std::pair<const char*, qint32> items[] = {
+            {"", 302}, {"http://a.example/", 400}, {"", 1103}, {"", 1104}, {"", 1105}};
+        for (const auto& [key, id] : items) {
+            prompts.clear();
+            t.calls.clear();
+            t.main().m_frmSysTray_MenuClick(5, QString::fromUtf8(key), id);
+            ASSERT_EQ(t.calls.size(), 1) << id;
+            const QString link = t.calls[0].mid(int(qstrlen("open:")));
+            if (opens) {
+                EXPECT_TRUE(prompts.asked().empty()) << id;
+                continue;
+            }
+            ASSERT_EQ(prompts.asked().size(), 1u) << id;
+            EXPECT_EQ(prompts.asked()[0].title, QStringLiteral("Ardovan"));
+            EXPECT_TRUE(prompts.asked()[0].text.contains(link)) << id;
+            EXPECT_TRUE(prompts.asked()[0].text.contains(QStringLiteral("xdg-utils"))) << id;
+        }
+    }
+}
+
 TEST(TrayCommands, ExitWindowsAsksFirstAndTheCloseGroupEndsTheHost) {
     {
         testsupport::PromptRecorder prompts;
@@ -382,10 +413,10 @@ TEST(TrayCommands, ExitWindowsAsksFirstAndTheCloseGroupEndsTheHost) {
 TEST(DesktopSession, OnlyWebAndMailTargetsAreOpened) {
     using platform::ui::DesktopSession;
     for (const char* ok :
-         {"http://a.example/", "HTTPS://a.example/x", "mailto:", "mailto:a@b.example"})
+         {"http://a.example/", "HTTPS://a.example/x", "mailto:", "mailto:a@b.example", "ftp://x/"})
         EXPECT_TRUE(DesktopSession::isAllowedTarget(QString::fromUtf8(ok))) << ok;
-    for (const char* bad :
-         {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "", "ftp://x/"})
+    for (const char* bad : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "",
+                            "ftp:nohost", "ftp:///x", "sftp://x/"})
         EXPECT_FALSE(DesktopSession::isAllowedTarget(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(DesktopSession::openTarget(QStringLiteral("file:///etc/passwd")));
     EXPECT_FALSE(DesktopSession::editionName().isEmpty());

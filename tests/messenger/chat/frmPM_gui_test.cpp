@@ -250,8 +250,8 @@ TEST(frmPM, OptionsAreTickedFromTheStoreAndSavedWhenChosen) {
     frmPM* w = m.window(0);
     const QList<QAction*> items = w->mnuCheck()->actions();
     ASSERT_EQ(items.size(), 5); // the three options, a separator and "Send a file"
-    items[0]->trigger(); // "Do not take focus" off
-    items[2]->trigger(); // "Timestamp" off
+    items[0]->trigger();        // "Do not take focus" off
+    items[2]->trigger();        // "Timestamp" off
     EXPECT_FALSE(items[0]->isChecked());
     EXPECT_FALSE(w->IRCWin1()->TimeStamp());
     EXPECT_EQ(m.ctx.settings().ReadSetting("PMSettings", "NoFocus_Erin", {}), "F");
@@ -429,8 +429,8 @@ TEST(frmPM, TextTheServerCouldNotDeliverShowsItsAnswerAndMarksTheWindow) {
     EXPECT_TRUE(m.prompts.asked().empty());
 }
 
-// A conversation with another client's colours, one ended by a bare colour code, and text the
-// server could not deliver.
+// A conversation with another client's colours, one ended by a bare colour code, emoji, and
+// text the server could not deliver.
 TEST(frmPM, Screenshot) {
     const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -450,7 +450,8 @@ TEST(frmPM, Screenshot) {
                            QString());
     frmPM* w = m.window(0);
     ASSERT_NE(w, nullptr);
-    m.table().PMDistribute(QStringLiteral("bob"), QStringLiteral("Καλημέρα, τα λέμε εκεί"),
+    m.table().PMDistribute(QStringLiteral("bob"),
+                           QStringLiteral("Καλημέρα, τα λέμε εκεί \U0001F642\U0001F4E1"),
                            QString());
     QTest::keyClicks(w->Text1(), QStringLiteral("great, see you there"));
     QTest::keyClick(w->Text1(), Qt::Key_Return);

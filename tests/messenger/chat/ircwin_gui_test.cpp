@@ -462,7 +462,9 @@ TEST_F(IRCWinTest, DoubleClickAsksOnlyForWebAndFtpAddressesAndOpensThroughTheSea
         {"tab\thttp://t.example\tx", "t.ex", "http://t.example", "http://t.example", false},
         {"secure https://a.b now", "a.b", "", "", false},
         {"mail mailto:x@y.z", "x@", "", "", false},
-        {"files ftp://f.example/p", "f.ex", "ftp://f.example/p", "", true},
+        {"files ftp://f.example/p", "f.ex", "ftp://f.example/p", "ftp://f.example/p", false},
+        {"FTP://F.example/Up", "F.ex", "FTP://F.example/Up", "ftp://f.example/Up", false},
+        {"odd ftp:nohost", "noh", "ftp:nohost", "", true},
         {"odd http:nohost", "noh", "http:nohost", "", true},
         {"plain words", "wor", "", "", false},
     };
