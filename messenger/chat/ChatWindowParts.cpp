@@ -168,9 +168,9 @@ void ChatWindowParts::installList(const QStringList& entries, bool needsAt) {
                 continue;
             if (needsAt && !entry.contains(QLatin1Char('@')))
                 throw MessengerError(ErrBadAddonEntry, QStringLiteral("Subscript out of range"));
-            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
-            // over an empty area.
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true, true);
+            // Collapsed: each panel shows its title until the member opens it.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false,
+                    true);
         }
     });
 }
