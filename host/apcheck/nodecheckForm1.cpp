@@ -6,6 +6,7 @@
 #include "host/core/EchoService.h"
 #include "host/core/HostContext.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -154,9 +155,7 @@ void nodecheckForm1::Form_Load() {
 
 void nodecheckForm1::showNow() {
     m_closing = false;
-    show();
-    raise();
-    activateWindow();
+    platform::ui::WindowFront::bringToFront(this);
 }
 
 void nodecheckForm1::downloadList(std::function<void(bool failed)> then) {

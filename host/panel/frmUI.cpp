@@ -6,6 +6,7 @@
 #include "platform/com/PartyInit.h"
 #include "platform/hub/Hub.h"
 #include "platform/hub/HubProtocol.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -221,9 +222,7 @@ void frmUI::MsgDB_MessageBroadcasted(platform::HubMessage& m) {
             showPage(page);
             m_bar->SelectItem(page);
         }
-        show();
-        raise();
-        activateWindow();
+        platform::ui::WindowFront::bringToFront(this);
         break;
     }
     default:

@@ -8,6 +8,7 @@
 #include "platform/hub/HubProtocol.h"
 #include "platform/registry/Autostart.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -222,9 +223,7 @@ QWidget* frmSettings::pluginControl(int frame) const {
 
 frmSettings* frmSettings::showOrRaise(QPointer<frmSettings>& slot, SettingsHost& host) {
     if (slot) {
-        slot->show();
-        slot->raise();
-        slot->activateWindow();
+        platform::ui::WindowFront::bringToFront(slot);
         return slot;
     }
     slot = new frmSettings(host);

@@ -23,6 +23,7 @@
 #include "host/tools/frmPinger.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowFront.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,8 @@
 #include <QTimer>
 
 namespace ardovan {
+
+using platform::ui::WindowFront;
 
 DefaultHostWindows::DefaultHostWindows(HostContext& host) : m_host(host), m_settingsHost(host) {}
 
@@ -76,9 +79,7 @@ frmPlugins* DefaultHostWindows::extrasManager() {
 
 void DefaultHostWindows::showExtrasManager(bool giveFocus) {
     frmPlugins* w = extrasManager();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    WindowFront::bringToFront(w);
     if (giveFocus)
         w->setFocus();
 }
@@ -110,9 +111,7 @@ void DefaultHostWindows::loadPanel() {
 
 void DefaultHostWindows::showPanel() {
     loadPanel();
-    m_panel->show();
-    m_panel->raise();
-    m_panel->activateWindow();
+    WindowFront::bringToFront(m_panel);
 }
 
 void DefaultHostWindows::resetPanel() {
@@ -137,9 +136,7 @@ void DefaultHostWindows::showAbout() {
     frmAbout* box = qobject_cast<frmAbout*>(m_host.aboutBox());
     if (!box)
         box = new frmAbout(m_host);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    WindowFront::bringToFront(box);
 }
 
 void DefaultHostWindows::showTool(QPointer<QWidget>& slot,
@@ -150,9 +147,7 @@ void DefaultHostWindows::showTool(QPointer<QWidget>& slot,
         // The tool windows have no icon of their own: they take the main window's.
         slot->setWindowIcon(HostIcons::programIcon());
     }
-    slot->show();
-    slot->raise();
-    slot->activateWindow();
+    WindowFront::bringToFront(slot);
 }
 
 void DefaultHostWindows::showConnections() {
@@ -178,9 +173,7 @@ void DefaultHostWindows::showLinkQuality() {
 void DefaultHostWindows::showAccessPoints() {
     // A window closed during its check is on its way out; the user gets a fresh one.
     if (m_accessPoints && !m_accessPoints->isClosing()) {
-        m_accessPoints->show();
-        m_accessPoints->raise();
-        m_accessPoints->activateWindow();
+        WindowFront::bringToFront(m_accessPoints);
         return;
     }
     m_accessPoints = new nodecheckForm1(m_host);

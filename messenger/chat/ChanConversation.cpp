@@ -81,13 +81,13 @@ void ChanConversation::showReceived(TrapScope& trap, const QString& nick, const 
 void ChanConversation::arrivalAlerts() {
     // Each switch as stored at this moment, not as the menu shows it.
     if (isOn(readSwitch("Show_", "T")))
-        m_window.showWindow();
+        m_window.showInBackground();
     if (isOn(readSwitch("Beep_", "F")) && !m_inFront)
         m_window.beep();
     if (isOn(readSwitch("Flash_", "T")) && m_window.isShown() && !m_inFront)
         Flash();
     if (readSwitch("NoFocus_", "T") == QLatin1String("F")) {
-        m_window.showWindow();
+        m_window.showInBackground();
         m_window.bringToFront();
     }
 }

@@ -119,7 +119,7 @@ bool ChatConversation::registerAndShow(TrapScope& trap, const std::function<bool
         m_chatWindow.unloadWindow();
         return false;
     }
-    trap.step([&] { m_chatWindow.showWindow(); });
+    trap.step([&] { m_chatWindow.showInBackground(); });
     return true;
 }
 

@@ -29,11 +29,13 @@ public:
         virtual void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor) = 0;
         virtual void setTimeStamp(bool on) = 0;
         virtual void setCaption(const QString& caption) = 0;
-        virtual void showWindow() = 0;
+        // Shows a hidden window behind the one the member works in: it does not take the
+        // keyboard (a minimised window stays minimised).
+        virtual void showInBackground() = 0;
         virtual void hideWindow() = 0;
         // Closes the window for good (deleted later).
         virtual void unloadWindow() = 0;
-        // Makes the window the foreground window.
+        // Makes the window the foreground window, shown and no longer minimised.
         virtual void bringToFront() = 0;
         virtual bool isForeground() const = 0;
     };
@@ -140,8 +142,9 @@ protected:
     void unreadNotice(bool popup, const QString& popupText);
     // The server's refusal of a line for the target, as a status line.
     void refusedLine(const char* procedure, const QString& ServerText, const QString& fallback);
-    // Enters the window table through `enter` and shows the window; false (and the window
-    // unloaded, never shown) when the table refused it.
+    // Enters the window table through `enter` and shows the window in the background (whoever
+    // opened it decides whether it takes the foreground); false (and the window unloaded, never
+    // shown) when the table refused it.
     bool registerAndShow(TrapScope& trap, const std::function<bool()>& enter);
     // "Send a file" to a nick ("mnuSendFile_Click"): the nick is asked for its address ("WIP")
     // and the send dialog opens waiting for it.

@@ -19,12 +19,14 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modPluginManager.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
 namespace {
 
 using Style = WindowBarStyle;
+using platform::ui::WindowFront;
 
 // A channel-list entry without "@" between ProgID and name.
 constexpr qint32 ErrBadAddonEntry = 9;
@@ -168,9 +170,9 @@ void ChatWindowParts::installList(const QStringList& entries, bool needsAt) {
                 continue;
             if (needsAt && !entry.contains(QLatin1Char('@')))
                 throw MessengerError(ErrBadAddonEntry, QStringLiteral("Subscript out of range"));
-            // Expanded: the add-on column shows the add-ons themselves, not bare title strips
-            // over an empty area.
-            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), true, true);
+            // Collapsed: each panel shows its title until the member opens it.
+            Install(modPluginManager::progIdOf(entry), modPluginManager::nameOf(entry), false,
+                    true);
         }
     });
 }
@@ -294,10 +296,11 @@ void ChatWindowParts::setTimeStamp(bool on) {
 }
 
 void ChatWindowParts::showWindow() {
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    else
-        m_window->show();
+    WindowFront::showRestored(m_window);
+}
+
+void ChatWindowParts::showInBackground() {
+    WindowFront::showInBackground(m_window);
 }
 
 void ChatWindowParts::restoreWindow() {
@@ -308,16 +311,12 @@ void ChatWindowParts::restoreWindow() {
 }
 
 void ChatWindowParts::focusWindow() {
-    m_window->raise();
-    m_window->activateWindow();
+    WindowFront::bringToFront(m_window);
     m_text1->setFocus();
 }
 
 void ChatWindowParts::bringToFront() {
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowFront::bringToFront(m_window);
 }
 
 bool ChatWindowParts::isForeground() const {

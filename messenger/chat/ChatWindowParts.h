@@ -93,8 +93,12 @@ public:
     void unloadWindow();
     void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor);
     void setTimeStamp(bool on);
+    // Shown, no longer minimised; neither raised nor activated.
     void showWindow();
+    // Shown without taking the keyboard, when it was hidden.
+    void showInBackground();
     void restoreWindow();
+    // In front, activated, with the input focus in the box.
     void focusWindow();
     void bringToFront();
     bool isForeground() const;

@@ -101,6 +101,7 @@ private:
     }
     void setTimeStamp(bool on) override { m_parts.setTimeStamp(on); }
     void setCaption(const QString& caption) override { m_parts.setCaption(caption); }
+    void showInBackground() override { m_parts.showInBackground(); }
     void tickOptions(const ChanConversation::Options& options) override;
     bool RegisterChan() override;
     void UnregisterChan() override;

@@ -94,6 +94,7 @@ private:
     }
     void setTimeStamp(bool on) override { m_parts.setTimeStamp(on); }
     void setCaption(const QString& caption) override { m_parts.setCaption(caption); }
+    void showInBackground() override { m_parts.showInBackground(); }
     void tickOptions(bool noFocus, bool popup, bool timeStamp) override;
     bool RegisterPM() override;
     void UnregisterPM() override;

@@ -32,7 +32,7 @@ public:
 
     // Shows the window; a hidden or minimised window becomes visible again.
     virtual void showWindow() = 0;
-    // Gives the shown window the input focus.
+    // Brings the shown window to the front with the input focus.
     virtual void focusWindow() = 0;
     // Hides the window; it stays in the table and keeps receiving.
     virtual void hideWindow() = 0;

@@ -87,11 +87,18 @@ void modChanWinManager::StartChan(const QString& ChannelName) {
     trap.step([&] { slot = findChan(ChannelName); });
     if (trap.aborted())
         return;
-    // An open window is only shown: no new opening line, no new names request.
+    // An open window is only shown: no new opening line, no new names request. Either way the
+    // member asked for the channel: its window comes to the front, ready for his text.
+    ChanWindow* window = nullptr;
     if (slot >= 0)
-        trap.step([&] { m_windows.at(slot)->showWindow(); });
+        trap.step([&] {
+            window = m_windows.at(slot);
+            window->showWindow();
+        });
     else
-        trap.step([&] { openWindow(ChannelName); });
+        trap.step([&] { window = openWindow(ChannelName); });
+    if (window && m_windows.indexOf(window) >= 0)
+        trap.step([&] { window->focusWindow(); });
 }
 
 void modChanWinManager::RemoveChan(QString ChannelName) {

@@ -75,10 +75,17 @@ void modWinManager::StartPM(const QString& Nick) {
     trap.step([&] { slot = findPM(Nick); });
     if (trap.aborted())
         return;
+    // The member asked for this chat: its window comes to the front, ready for his text.
+    PMWindow* window = nullptr;
     if (slot >= 0)
-        trap.step([&] { m_windows.at(slot)->showWindow(); });
+        trap.step([&] {
+            window = m_windows.at(slot);
+            window->showWindow();
+        });
     else
-        trap.step([&] { openWindow(Nick); });
+        trap.step([&] { window = openWindow(Nick); });
+    if (window && m_windows.indexOf(window) >= 0)
+        trap.step([&] { window->focusWindow(); });
 }
 
 void modWinManager::RenamePM(const QString& OldNick, const QString& NewNick) {

@@ -4,6 +4,7 @@
 // the front; the end of the input (the host has ended) closes it. Closing the window ends it.
 #include "host/shell/HostIcons.h"
 #include "host/tools/frmmap.h"
+#include "platform/ui/WindowFront.h"
 
 #include <unistd.h>
 
@@ -43,11 +44,8 @@ int main(int argc, char** argv) {
             map.close();
             return;
         }
-        if (QByteArray(buffer, int(n)).contains("show")) {
-            map.show();
-            map.raise();
-            map.activateWindow();
-        }
+        if (QByteArray(buffer, int(n)).contains("show"))
+            platform::ui::WindowFront::bringToFront(&map);
     });
     return app.exec();
 }

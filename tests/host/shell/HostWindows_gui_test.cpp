@@ -6,6 +6,7 @@
 #include "host/devforms/frmUser.h"
 #include "host/devforms/frmWNETStatus.h"
 #include "host/panel/frmUI.h"
+#include "host/plugins/frmPlugins.h"
 #include "host/settings/frmSettings.h"
 #include "host/shell/DefaultHostWindows.h"
 #include "host/shell/HostIcons.h"
@@ -14,6 +15,7 @@
 #include "host/tools/frmNetTools.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/HostRegistry.h"
+#include "platform/ui/DesktopSession.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHost.h"
@@ -118,6 +120,60 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
         EXPECT_EQ((w->*get)(), nullptr);
     }
+}
+
+// Close > Minimize All, then the tray command once more: the window the member asked for comes
+// back in sight, not only "shown" and left minimised.
+TEST(HostWindows, TrayCommandsBringTheirMinimisedWindowsBack) {
+    testsupport::TestHost t;
+    t.writePluginList("");
+    auto windows = std::make_unique<DefaultHostWindows>(t.host());
+    DefaultHostWindows* w = windows.get();
+    t.host().setWindows(std::move(windows));
+    ASSERT_EQ(t.start(), Result::Running);
+    QFile list(t.programFolder() + QStringLiteral("/servers.xml"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("<rss><channel><item><name>A</name><ip>127.0.0.1</ip></item></channel></rss>");
+    list.close();
+    ardovan::TrayCommands commands(t.host());
+    const auto extras = []() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* manager = qobject_cast<ardovan::frmPlugins*>(top))
+                return manager;
+        return nullptr;
+    };
+
+    const struct {
+        qint32 id;
+        std::function<QWidget*()> window; // what the command shows
+    } rows[] = {
+        {1600, [w] { return w->settingsWindow(); }},
+        {1301, [w] { return w->connectionsWindow(); }},
+        {1302, [w] { return w->ipTableWindow(); }},
+        {1304, [w] { return w->converterWindow(); }},
+        {1305, [w] { return w->pingerWindow(); }},
+        {1401, [w] { return w->accessPoints(); }},
+        {1500, extras},
+        {1102, [&t] { return t.host().aboutBox(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        commands.dispatch(1, QString(), row.id);
+        QPointer<QWidget> window = row.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        // What Close > Minimize All does to the host's own windows.
+        platform::ui::DesktopSession::minimizeOwnWindows();
+        ASSERT_TRUE(window->isMinimized());
+        commands.dispatch(1, QString(), row.id);
+        EXPECT_EQ(row.window(), window.data());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+    }
+    if (ardovan::nodecheckForm1* checker = w->accessPoints()) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !checker->checking(); }));
+    }
+    t.main().TerminateHost();
 }
 
 // The map page runs in its own program beside the host (ardovan-map), on the configured web

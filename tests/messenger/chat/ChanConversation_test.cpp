@@ -38,7 +38,7 @@ struct FakeWindow : ChanConversation::Window {
         return !tableFull;
     }
     void UnregisterChan() override { calls << QStringLiteral("unregister"); }
-    void showWindow() override {
+    void showInBackground() override {
         calls << QStringLiteral("show");
         visible = true;
     }

@@ -40,7 +40,7 @@ struct FakeWindow : PMConversation::Window {
         return !tableFull;
     }
     void UnregisterPM() override { calls << QStringLiteral("unregister"); }
-    void showWindow() override { calls << QStringLiteral("show"); }
+    void showInBackground() override { calls << QStringLiteral("show"); }
     void hideWindow() override { calls << QStringLiteral("hide"); }
     void minimizeWindow() override { calls << QStringLiteral("minimize"); }
     void unloadWindow() override { calls << QStringLiteral("unload"); }

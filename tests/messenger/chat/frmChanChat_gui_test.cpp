@@ -209,7 +209,7 @@ TEST(frmChanChat, TheAddonPanelOpensAndClosesBesideTheMemberList) {
     EXPECT_EQ(w->IRCWin1()->width(), closedChat);
 }
 
-TEST(frmChanChat, ItsAddonsOpenExpanded) {
+TEST(frmChanChat, ItsAddonsOpenCollapsed) {
     Messenger m;
     telvora::plg_Encrypt::registerClass(m.ctx, [] { return QStringLiteral("Me"); });
     {
@@ -222,10 +222,12 @@ TEST(frmChanChat, ItsAddonsOpenExpanded) {
     frmChanChat* w = m.window(0);
     ASSERT_GE(w->plugins().size(), 1);
     telvora::Container* panel = w->plugins()[0];
-    EXPECT_TRUE(panel->Expanded);
+    // Only its title shows until the member opens it; the add-on runs all the same.
+    EXPECT_FALSE(panel->Expanded);
     auto* addon = qobject_cast<QWidget*>(panel->client());
     ASSERT_NE(addon, nullptr);
-    EXPECT_TRUE(addon->isVisibleTo(panel));
+    EXPECT_FALSE(addon->isVisibleTo(w));
+    EXPECT_EQ(panel->height(), panel->findChild<QLabel*>(QStringLiteral("Label1"))->height());
     telvora::plg_Encrypt::unregisterClass();
 }
 

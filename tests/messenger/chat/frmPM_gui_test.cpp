@@ -317,19 +317,23 @@ TEST(frmPM, InstalledAddonsStackAndTakePartInTheConversation) {
     EXPECT_EQ(first->y(), 0);
     EXPECT_EQ(second->y(), first->height());
     EXPECT_EQ(w->plugins()[2]->y(), first->height() + second->height());
-    // They open expanded, their add-ons in sight.
+    // They open collapsed: their titles only, until the member opens one.
     for (telvora::Container* c : {first, second}) {
-        EXPECT_TRUE(c->Expanded);
+        EXPECT_FALSE(c->Expanded);
         auto* addonPanel = qobject_cast<QWidget*>(c->client());
         ASSERT_NE(addonPanel, nullptr);
-        EXPECT_TRUE(addonPanel->isVisibleTo(w));
-        EXPECT_GT(c->height(), c->findChild<QLabel*>(QStringLiteral("Label1"))->height());
+        EXPECT_FALSE(addonPanel->isVisibleTo(w));
+        EXPECT_EQ(c->height(), c->findChild<QLabel*>(QStringLiteral("Label1"))->height());
     }
 
-    // Switched on with a key, the first add-on encrypts what is typed: the partner gets only
-    // the cipher text and the window shows the add-on's own line.
+    // Opened and switched on with a key, the first add-on encrypts what is typed: the partner
+    // gets only the cipher text and the window shows the add-on's own line.
+    QTest::mouseClick(first->findChild<QLabel*>(QStringLiteral("Label1")), Qt::LeftButton);
+    ASSERT_TRUE(first->Expanded);
+    EXPECT_EQ(second->y(), first->height());
     auto* addon = qobject_cast<telvora::plg_Encrypt*>(first->client());
     ASSERT_NE(addon, nullptr);
+    ASSERT_TRUE(addon->isVisibleTo(w));
     QTest::keyClicks(addon->findChild<QLineEdit*>(QStringLiteral("Text1")), "shared key");
     QTest::mouseClick(addon->findChild<QLabel*>(QStringLiteral("Label1")), Qt::LeftButton);
     ASSERT_TRUE(addon->isOn());

@@ -148,11 +148,12 @@ TEST(modChanWinManager, StartChanShowsAnOpenWindowOrOpensOne) {
     testsupport::FakeChanWindowMaker maker(table);
     table.StartChan(QStringLiteral("#Radio"));
     ASSERT_EQ(maker.made.size(), 1u);
-    EXPECT_EQ(maker.made[0]->calls, QStringList{"Start:#Radio"});
-    // Hidden or not, the open window is shown and nothing else happens.
+    // The member asked for it: it takes the focus.
+    EXPECT_EQ(maker.made[0]->calls, (QStringList{"Start:#Radio", "focus"}));
+    // Hidden or not, the open window is shown in front and nothing else happens.
     table.StartChan(QStringLiteral("#RADIO"));
     EXPECT_EQ(maker.made.size(), 1u);
-    EXPECT_EQ(maker.made[0]->calls, (QStringList{"Start:#Radio", "show"}));
+    EXPECT_EQ(maker.made[0]->calls, (QStringList{"Start:#Radio", "focus", "show", "focus"}));
 }
 
 TEST(modChanWinManager, RemoveChanClosesTheChannelsWindowOnly) {

@@ -156,9 +156,12 @@ TEST(modWinManager, AHiddenWindowGetsTheTextAndABeepAndStaysHidden) {
     EXPECT_EQ(t.beeps, 1);
     EXPECT_EQ(t.maker.made.size(), 1u);
 
-    // Asking for a chat with that partner shows the hidden window instead of opening another.
+    // Asking for a chat with that partner shows the hidden window instead of opening another,
+    // in front with the focus.
+    bob->calls.clear();
     t.manager.StartPM(QStringLiteral("BOB"));
     EXPECT_TRUE(bob->visible);
+    EXPECT_EQ(bob->calls, (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
     EXPECT_EQ(t.maker.made.size(), 1u);
 }
 
@@ -166,8 +169,14 @@ TEST(modWinManager, StartPMOpensAWindowThatWaitsForTheUser) {
     Table t;
     t.manager.StartPM(QStringLiteral("Carol"));
     ASSERT_EQ(t.maker.made.size(), 1u);
-    EXPECT_EQ(t.maker.made[0]->calls, QStringList{QStringLiteral("Start:Carol")});
+    // The member asked for it: it takes the focus, where a partner's first text leaves it alone.
+    EXPECT_EQ(t.maker.made[0]->calls,
+              (QStringList{QStringLiteral("Start:Carol"), QStringLiteral("focus")}));
     EXPECT_EQ(t.beeps, 0);
+    t.manager.PMDistribute(QStringLiteral("Dora"), QStringLiteral("hi"), QString());
+    ASSERT_EQ(t.maker.made.size(), 2u);
+    EXPECT_EQ(t.maker.made[1]->calls,
+              (QStringList{QStringLiteral("Start:Dora"), QStringLiteral("PMArrived:hi|")}));
 }
 
 TEST(modWinManager, QuitAndEnterWakeOnlyAWindowWhosePartnerQuit) {
@@ -192,6 +201,7 @@ TEST(modWinManager, RenameOntoANickWithItsOwnWindowLeavesLookupsOnTheLowerSlot) 
     t.manager.StartPM(QStringLiteral("new"));
     FakePMWindow* oldWin = t.window(0);
     FakePMWindow* newWin = t.window(1);
+    newWin->calls.clear();
     QSignalSpy refreshes(&t.manager, &modWinManager::refreshWindows);
 
     t.manager.RenamePM(QStringLiteral("OLD"), QStringLiteral("New"));
@@ -201,7 +211,7 @@ TEST(modWinManager, RenameOntoANickWithItsOwnWindowLeavesLookupsOnTheLowerSlot) 
 
     t.manager.PMDistribute(QStringLiteral("new"), QStringLiteral("x"), QString());
     EXPECT_EQ(oldWin->calls.last(), QStringLiteral("PMArrived:x|"));
-    EXPECT_EQ(newWin->calls, QStringList{QStringLiteral("Start:new")});
+    EXPECT_TRUE(newWin->calls.isEmpty());
 
     // A rename of a nick without a window only refreshes the lists.
     t.manager.RenamePM(QStringLiteral("stranger"), QStringLiteral("other"));

@@ -1,0 +1,232 @@
+// Who gets the keyboard when text opens a chat window, on a real desktop: openbox on a private
+// Xvfb, which gives new windows the focus unless they ask it not to. The member types in one
+// partner's window; a first message from another partner (or in a channel) opens a window of
+// its own. With "Do not take focus" ticked, or never stored, the new window shows behind and
+// his next keys still land in the window he types in; unticked, the new window takes the
+// foreground. The windows are shown by this binary run again on that desktop (the role is the
+// name of the case), which types with xdotool and prints where things ended.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "messenger/chat/frmChanChat.h"
+#include "messenger/chat/frmPM.h"
+#include "messenger/core/MessengerContext.h"
+#include "messenger/core/SettingsStore.h"
+#include "messenger/core/modChanWinManager.h"
+#include "messenger/core/modWinManager.h"
+#include "messenger/panels/UserList.h"
+#include "platform/ui/X11Desktop.h"
+#include "tests/support/PromptRecorder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Wait.h"
+
+// After Qt and GoogleTest: Xlib's macros clash with names in their headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace telvora;
+using testsupport::TestDesktop;
+
+namespace {
+
+struct Case {
+    const char* name;  // the role of the run on the desktop
+    bool channel;      // the text opens a channel window, else a private one
+    const char* value; // the stored "Do not take focus" for the new window; null: none stored
+    bool takesFront;
+};
+
+const Case Cases[] = {
+    {"private", false, nullptr, false},     // nothing stored counts as ticked
+    {"private-ticked", false, "T", false},  // ticked by the member
+    {"private-unticked", false, "F", true}, // the member wants his partners in front
+    {"channel", true, nullptr, false},      // "Show form on incoming messages" shows it behind
+    {"channel-unticked", true, "F", true},  // shown and in front
+};
+
+// Keys typed on the desktop, as a member types them: they go where the X input focus is.
+bool type(const QString& text) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("type"), QStringLiteral("--delay"),
+                              QStringLiteral("20"), text}) == 0;
+}
+
+// openbox handles what reaches it in order: once it has answered a request made now, it is
+// through with everything before it, the new window's mapping and its focus among them.
+bool windowManagerCaughtUp() {
+    Display* d = platform::ui::X11Desktop::qtDisplay();
+    if (!d)
+        return false;
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(d);
+    const bool answered = testsupport::waitUntil(
+        [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data);
+            if (data)
+                XFree(data);
+            return count == 4;
+        },
+        10000);
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    return answered;
+}
+
+// Which of the two windows has the X input focus (the window manager's word on it).
+QString xFocus(const QWidget& a, const QWidget& b) {
+    Display* d = platform::ui::X11Desktop::qtDisplay();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == Window(a.winId()))
+        return QStringLiteral("A");
+    if (focus == Window(b.winId()))
+        return QStringLiteral("B");
+    return QStringLiteral("other");
+}
+
+QString which(const QWidget* w, const QWidget& a, const QWidget& b) {
+    return w == &a ? QStringLiteral("A") : w == &b ? QStringLiteral("B") : QStringLiteral("other");
+}
+
+} // namespace
+
+TEST(ChatWindowFocus, Role) {
+    const Case* c = nullptr;
+    for (const Case& each : Cases)
+        if (TestDesktop::role() == QLatin1String(each.name))
+            c = &each;
+    if (!c)
+        GTEST_SKIP() << "only on the desktop of TextOpensAWindowBehindTheOneTheMemberTypesIn";
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    MessengerContext ctx;
+    ctx.ensureFolders();
+    UserList::installFactory(ctx);
+    PMConversation::Links pmLinks = frmPM::messengerLinks(ctx);
+    pmLinks.SendPM = [](const QString&, const QString&, bool) {};
+    pmLinks.ShowPopup = [](const QString&, const QString&) {};
+    frmPM::installFactory(ctx, pmLinks);
+    ctx.winManager().setBeep([] {});
+    ChanConversation::Links chanLinks = frmChanChat::messengerLinks(ctx);
+    chanLinks.SendPM = [](const QString&, const QString&, bool) {};
+    chanLinks.SendIRC = [](const QString&) {};
+    chanLinks.ShowPopup = [](const QString&, const QString&) {};
+    frmChanChat::installFactory(ctx, chanLinks);
+    ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
+                                QStringLiteral("T"));
+    if (c->value)
+        ctx.settings().WriteSetting(
+            c->channel ? QStringLiteral("ChanSettings") : QStringLiteral("PMSettings"),
+            c->channel ? QStringLiteral("NoFocus_#news") : QStringLiteral("NoFocus_Carol"),
+            QLatin1String(c->value));
+
+    // The member opens a chat with bob and types in it.
+    ctx.winManager().StartPM(QStringLiteral("bob"));
+    auto* a = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(0));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QApplication::activeWindow() == a && a->Text1()->hasFocus(); }, 10000));
+    ASSERT_TRUE(type(QStringLiteral("abc")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return a->Text1()->text() == "abc"; }, 10000));
+
+    // Carol's first words open a window of their own.
+    QWidget* b = nullptr;
+    QLineEdit* bText = nullptr;
+    if (c->channel) {
+        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
+                                            QStringLiteral("hello all"), QString());
+        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
+        b = chan;
+        bText = chan ? chan->Text1() : nullptr;
+    } else {
+        ctx.winManager().PMDistribute(QStringLiteral("carol"), QStringLiteral("hello bob"),
+                                      QString());
+        auto* pm = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(1));
+        b = pm;
+        bText = pm ? pm->Text1() : nullptr;
+    }
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isVisible());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    if (c->takesFront) {
+        // Qt may call it active a moment before the server moves the input focus.
+        testsupport::waitUntil(
+            [&] {
+                return QApplication::activeWindow() == b && xFocus(*a, *b) == QLatin1String("B");
+            },
+            10000);
+    } else {
+        // The member goes on typing.
+        ASSERT_TRUE(type(QStringLiteral("xyz")));
+        testsupport::waitUntil(
+            [&] {
+                return a->Text1()->text().contains(QLatin1String("xyz")) ||
+                       bText->text().contains(QLatin1String("xyz"));
+            },
+            5000);
+    }
+    std::printf("active %s\n", qPrintable(which(QApplication::activeWindow(), *a, *b)));
+    std::printf("xfocus %s\n", qPrintable(xFocus(*a, *b)));
+    std::printf("keysA %s\n", qPrintable(a->Text1()->text()));
+    std::printf("keysB %s\n", qPrintable(bText->text()));
+    std::fflush(stdout);
+}
+
+TEST(ChatWindowFocus, TextOpensAWindowBehindTheOneTheMemberTypesIn) {
+    const QString missing = TestDesktop::missingPrograms(false);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool not installed (scripts/setup installs it)";
+    TestDesktop desktop(TestDesktop::Options{});
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        QString failure;
+        const QByteArray output = desktop.runRole(QStringLiteral("ChatWindowFocus.Role"),
+                                                  QLatin1String(c.name), &failure);
+        ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
+        QMap<QString, QString> seen;
+        for (const QByteArray& line : output.split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            const qsizetype space = text.indexOf(QLatin1Char(' '));
+            if (space > 0)
+                seen.insert(text.left(space), text.mid(space + 1));
+        }
+        ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
+        const QString front = c.takesFront ? QStringLiteral("B") : QStringLiteral("A");
+        EXPECT_EQ(seen.value(QStringLiteral("active")), front);
+        EXPECT_EQ(seen.value(QStringLiteral("xfocus")), front);
+        if (!c.takesFront) {
+            // Every key reached the window he types in, none the new one.
+            EXPECT_EQ(seen.value(QStringLiteral("keysA")), QStringLiteral("abcxyz"));
+            EXPECT_EQ(seen.value(QStringLiteral("keysB")), QString());
+        }
+    }
+}
