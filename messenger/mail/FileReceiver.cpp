@@ -302,8 +302,11 @@ void FileReceiver::relisten() {
 void FileReceiver::Winsock1_ConnectionRequest(qintptr descriptor) {
     if (!m_link.adopt(descriptor))
         return;
-    // One connection at a time: while it lasts nobody else gets in.
+    // One connection at a time: while it lasts nobody else gets in. What was due for the one
+    // before (its close after an abort or a cancel) is not for this one.
     m_server->close();
+    m_timer3.stop();
+    m_closeWait.stop();
     m_receiving = false;
     m_accepted = false;
     m_timer4.start();
@@ -341,7 +344,9 @@ void FileReceiver::handleFrame(const FileTransferFrame& frame) {
     case 'X':
         if (m_state == State::AwaitingOffer || m_state == State::Offered ||
             m_state == State::Accepted) {
-            m_link.send(P::frame('O'));
+            // A sender already gone has been seen to go (the connection's end, listening again):
+            // no close is waited for then, or it would end the next sender's connection.
+            const bool answered = m_link.send(P::frame('O'));
             DeletePartialFile();
             m_link.stopWatchdog();
             m_timer3.stop();
@@ -350,8 +355,10 @@ void FileReceiver::handleFrame(const FileTransferFrame& frame) {
             m_display.topMost = false;
             changed();
             // The sender closes now; one that does not is closed on after a while.
-            setState(State::Cancelled);
-            m_closeWait.start();
+            if (answered) {
+                setState(State::Cancelled);
+                m_closeWait.start();
+            }
             report(QStringLiteral("File transfering canceled by remote user!"),
                    QStringLiteral("File transfer"), false);
         }

@@ -255,6 +255,8 @@ void FileSender::Timer3_Timer() {
 void FileSender::Command2_Click() {
     if (m_files.isEmpty())
         return;
+    // A new attempt: the close still due after an abort of the last one would end it.
+    m_timer3.stop();
     m_fileIndex = 0;
     m_ended = false;
     m_display.retryEnabled = false;

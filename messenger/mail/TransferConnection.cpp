@@ -69,10 +69,12 @@ void TransferConnection::take(TcpStream* socket) {
     connect(socket, &TcpStream::disconnected, this, [this] { m_owner.Winsock1_Close(); });
     connect(socket, &TcpStream::errorOccurred, this, [this] { m_owner.Winsock1_Error(); });
     m_reader.clear();
+    forgetWatchdog();
 }
 
 void TransferConnection::close() {
     m_speed.stop();
+    forgetWatchdog();
     if (!m_socket)
         return;
     TcpStream* socket = m_socket;
@@ -128,6 +130,13 @@ void TransferConnection::restartWatchdog() {
     m_lastFrame.start();
     if (!m_watchdog.isActive())
         m_watchdog.start(scaled(WatchdogMs));
+}
+
+void TransferConnection::forgetWatchdog() {
+    // The silence the watchdog measures is that of one connection: a time of the last one must
+    // never count for (or end) the next.
+    m_watchdog.stop();
+    m_lastFrame.invalidate();
 }
 
 void TransferConnection::watchdogFired() {

@@ -66,8 +66,8 @@ public:
     // Connects to `host` on the transfer port, from the configured local address (a connection
     // held closes first); Winsock1_Connect or Winsock1_Error follows.
     void connectTo(const QString& host);
-    // Ends the connection at once (what waits to go gets a last try) and the speed measurement;
-    // no Owner call follows.
+    // Ends the connection at once (what waits to go gets a last try), its watchdog and the speed
+    // measurement; no Owner call follows.
     void close();
 
     // Whether a connection (or an attempt) is held.
@@ -95,6 +95,7 @@ public:
 
 private:
     void take(platform::net::TcpStream* socket);
+    void forgetWatchdog();
     void connectionMade();
     void dataArrived();
     void watchdogFired();

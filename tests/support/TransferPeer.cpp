@@ -1,5 +1,7 @@
 #include "tests/support/TransferPeer.h"
 
+#include <sys/socket.h>
+
 #include "tests/support/Wait.h"
 
 namespace testsupport {
@@ -78,6 +80,17 @@ bool TransferPeer::isConnected() const {
 void TransferPeer::close() {
     if (m_socket)
         m_socket->disconnectFromHost();
+}
+
+void TransferPeer::reset() {
+    if (!m_socket)
+        return;
+    m_socket->flush();
+    // A linger time of zero makes the close a reset: the other end's next write fails at once.
+    const linger now{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    m_socket->abort();
+    m_closed = true;
 }
 
 bool TransferPeer::serveFile(const QByteArray& content, int blockSize, int timeoutMs) {

@@ -36,6 +36,9 @@ public:
     bool waitForClose(int timeoutMs = 5000);
     bool isConnected() const;
     void close();
+    // Goes at once, as a sender that crashed: what was sent stays readable for the other end,
+    // whose next write finds the connection reset.
+    void reset();
 
     // Sends `content` as a well-behaved sender does: answers every G with the block at that
     // position (blocks of `blockSize`, cut before terminator bytes) until F comes. False when

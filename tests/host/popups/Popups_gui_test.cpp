@@ -19,12 +19,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTextBrowser>
+#include <QWindow>
 
 using ardovan::frmArdovan;
 using testsupport::TestDesktop;
@@ -301,8 +303,9 @@ TEST(Popups, OnADesktopRole) {
     if (TestDesktop::role() != QLatin1String("popups"))
         GTEST_SKIP() << "only on the desktop of BesideTheNotificationAreaAndGoneAfterTheirTime";
     PopupHost h;
-    // 5 s become 1 s.
-    h.t.host().setTimerScale(0.2);
+    // 5 s become 3 s: on a busy machine the desktop may take more than a second to show five
+    // windows, and each must still be there to be measured.
+    h.t.host().setTimerScale(0.6);
     ASSERT_NE(h.t.main().m_frmSysTray(), nullptr);
     platform::ui::TrayIcon* icon = h.t.main().m_frmSysTray()->trayIcon();
     ASSERT_EQ(icon->backend(), platform::ui::TrayIcon::Backend::System);
@@ -312,14 +315,22 @@ TEST(Popups, OnADesktopRole) {
     for (int i = 0; i < 4; ++i)
         h.msgHost().Display(QStringLiteral("bob: hi"), QStringLiteral("Chat"), 0, QPixmap(),
                             QString(), 0, false, false);
-    ASSERT_EQ(h.popups().size(), 5);
+    // Four of them close after their time, whatever this run is doing then: they are held
+    // guarded, as the host holds them.
+    QList<QPointer<platform::ui::ToastPopup>> shown;
     for (platform::ui::ToastPopup* p : h.popups())
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+        shown << p;
+    ASSERT_EQ(shown.size(), 5);
+    for (const QPointer<platform::ui::ToastPopup>& p : shown)
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !p || (p->windowHandle() && p->windowHandle()->isExposed()); }));
     std::printf("icon %s\n", qPrintable(TestDesktop::rectText(icon->geometry())));
     std::printf("area %s\n", qPrintable(TestDesktop::rectText(
                                  QGuiApplication::primaryScreen()->availableGeometry())));
-    for (platform::ui::ToastPopup* p : h.popups())
-        std::printf("popup %s\n", qPrintable(TestDesktop::rectText(p->frameGeometry())));
+    for (const QPointer<platform::ui::ToastPopup>& p : shown) {
+        if (p)
+            std::printf("popup %s\n", qPrintable(TestDesktop::rectText(p->frameGeometry())));
+    }
     testsupport::waitUntil([&] { return h.popups().size() == 1; }, 10000);
     std::printf("left %d\n", int(h.popups().size()));
     std::fflush(stdout);

@@ -354,6 +354,83 @@ TEST_F(Receiver, ARetryAtOnceAfterADeclineReachesTheReceiver) {
     EXPECT_TRUE(prompts.sawText("canceled by remote user"));
 }
 
+TEST_F(Receiver, AnOfferAfterOneThatEndedWaitsItsMinuteAndArrivesWhole) {
+    // A twentieth of the times: the offer's 60 s are 3 s, the close 5 s after a decline 250 ms.
+    const double scale = 0.05;
+    load(scale);
+    const auto seconds = [&](int s) { return qRound(s * 1000 * scale); };
+    // One port all along, as a member's receiver has.
+    const QString port = QString::number(receiver->serverPort());
+    ctx.settings().WriteSetting("Settings", "FileTransferPort", port);
+    telvora::MessengerContext senderContext(home.root() + "/sender");
+    senderContext.ensureFolders();
+    senderContext.setTimerScale(scale);
+    senderContext.globals().MyNick = "node7";
+    senderContext.settings().WriteSetting("Settings", "FileTransferPort", port);
+    senderContext.settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
+    const QString path = home.writeFile("again.bin", pattern(5000));
+
+    enum class End { Declined, TimedOut, SenderWentMidFile };
+    struct Case {
+        const char* what;
+        End end;
+        int laterS; // when the next offer comes
+        bool retry; // it comes from Retry, else from a new sending window
+    } cases[] = {
+        {"declined; Retry 10 s later", End::Declined, 10, true},
+        {"declined; a new send 40 s later", End::Declined, 40, false},
+        {"timed out; a new send 10 s later", End::TimedOut, 10, false},
+        {"timed out; Retry 70 s later", End::TimedOut, 70, true},
+        // Its cancel came with the connection's reset: the answer to it cannot go, and no close
+        // of that sender is to be waited for.
+        {"the sender cancelled mid-file and went; a new send 1 s later", End::SenderWentMidFile, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<telvora::FileSender> first;
+        if (c.end == End::SenderWentMidFile) {
+            auto peer = accepted(1);
+            peer->sendFrame('S', "10 half.txt");
+            ASSERT_TRUE(peer->waitFor('G'));
+            peer->send("Dabcde" + T + "X" + T);
+            peer->reset();
+            ASSERT_TRUE(waitUntil([&] { return !receiver->display().visible; }));
+        } else {
+            first = std::make_unique<telvora::FileSender>(senderContext);
+            first->SendList({path}, "127.0.0.1");
+            ASSERT_TRUE(waitUntil([&] { return receiver->state() == State::Offered; }));
+            if (c.end == End::Declined)
+                receiver->Command1_Click();
+            ASSERT_TRUE(waitUntil([&] { return first->display().retryEnabled; }, seconds(70)));
+        }
+        ASSERT_TRUE(waitUntil([&] { return receiver->isListening(); }));
+        waitUntil([] { return false; }, seconds(c.laterS));
+        prompts.clear();
+        std::unique_ptr<telvora::FileSender> next;
+        telvora::FileSender* sender = first.get();
+        if (c.retry) {
+            first->Command2_Click();
+        } else {
+            first.reset();
+            next = std::make_unique<telvora::FileSender>(senderContext);
+            next->SendList({path}, "127.0.0.1");
+            sender = next.get();
+        }
+        QSignalSpy sent(sender, &telvora::FileSender::closeRequested);
+        ASSERT_TRUE(waitUntil([&] { return receiver->state() == State::Offered; }));
+        // Nothing of the connection before ends it while the member takes 55 of its 60 s.
+        EXPECT_FALSE(waitUntil([&] { return receiver->state() != State::Offered; }, seconds(55)));
+        receiver->Command2_Click();
+        EXPECT_TRUE(waitUntil([&] { return sent.count() == 1; }));
+        EXPECT_EQ(content("again.bin"), pattern(5000));
+        EXPECT_TRUE(listeningAgain());
+        waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(prompts.asked().empty()) << prompts.asked().front().text.toStdString();
+        QFile::remove(ctx.path("Received/again.bin"));
+    }
+}
+
 TEST_F(Receiver, ConnectionsNeverAcceptedRaiseNoBoxAndBoxesComeOneAtATime) {
     load();
     struct Case {

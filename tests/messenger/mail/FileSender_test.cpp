@@ -194,6 +194,32 @@ TEST_F(Sender, TheMembersAbortSendsXAndTheWindowGoesSoonAfter) {
     EXPECT_FALSE(ctx.globals().TransferInProgress);
 }
 
+TEST_F(Sender, ARetryAfterAnAbortThatCrossedADeclineIsNotEndedByThatAbort) {
+    make(0.05); // the close 5 s after Abort is due after 250 ms
+    QSignalSpy closing(sender.get(), &FileSender::closeRequested);
+    sender->SendList({file("a", "1")}, "127.0.0.1");
+    ASSERT_TRUE(offered(peer, "node7[Away] 1"));
+    // The member aborts as the receiving member declines: the two X cross, and the decline
+    // offers Retry.
+    sender->Command1_Click();
+    peer.sendFrame('X');
+    EXPECT_TRUE(peer.waitFor('X'));
+    ASSERT_TRUE(waitUntil([&] { return sender->display().retryEnabled; }));
+    peer.close();
+    TransferPeer again;
+    ASSERT_TRUE(again.listen());
+    usePort(again.port());
+    sender->Command2_Click();
+    ASSERT_TRUE(offered(again, "node7[Away] 1"));
+    // Long after the abort's close was due, the new attempt is still there and goes whole.
+    EXPECT_FALSE(waitUntil([&] { return closing.count() > 0 || !sender->isConnected(); }, 1000));
+    again.sendFrame('W');
+    QByteArray announced;
+    EXPECT_EQ(receive(again, &announced), "1");
+    again.sendFrame('A');
+    EXPECT_TRUE(waitUntil([&] { return closing.count() == 1; }));
+}
+
 TEST_F(Sender, UnloadingDuringATransferEndsIt) {
     make();
     sender->SendList({file("a", "1")}, "127.0.0.1");
