@@ -79,6 +79,25 @@ QMessageBox::StandardButton toButton(PromptAnswer a) {
     return QMessageBox::NoButton;
 }
 
+// The button Enter presses unless the request names another: the first of the set, as on the
+// platform the boxes come from. Qt would take the first accepting button instead, Retry of
+// Abort/Retry/Ignore, and Enter on the error box would then run the failing step again.
+PromptAnswer firstAnswer(PromptButtons b) {
+    switch (b) {
+    case PromptButtons::Ok:
+    case PromptButtons::OkCancel:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Yes;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    case PromptButtons::RetryCancel:
+        return PromptAnswer::Retry;
+    }
+    return PromptAnswer::Ok;
+}
+
 PromptAnswer fromButton(int b) {
     switch (b) {
     case QMessageBox::Cancel:
@@ -107,8 +126,7 @@ PromptReply showReal(const PromptRequest& r) {
         QPointer<QMessageBox> box =
             new QMessageBox(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
         box->setTextFormat(Qt::PlainText);
-        if (r.defaultAnswer)
-            box->setDefaultButton(toButton(*r.defaultAnswer));
+        box->setDefaultButton(toButton(r.defaultAnswer.value_or(firstAnswer(r.buttons))));
         box->setProperty(SafeButtonProperty, int(toButton(Prompts::safeAnswer(r))));
         const int button = box->exec();
         reply.answer = box ? fromButton(button) : Prompts::safeAnswer(r);
