@@ -49,6 +49,10 @@ const QString& lineAt(const QStringList& lines, int index) {
     return lines.at(index);
 }
 
+MailListing::Status plain(const QString& text) {
+    return {text, QColor(138, 136, 170), false};
+}
+
 } // namespace
 
 QStringList MailListing::names(const QString& mailFolder, Folder folder) {
@@ -129,10 +133,6 @@ MailListing::Status MailListing::status(const QString& caption, int unread, int 
         return {caption + QStringLiteral(": You have %1 urgent message(s)!").arg(urgent),
                 QColor(255, 0, 0), true};
     return plain(caption + QStringLiteral(": You have %1 new messages(s)").arg(unread));
-}
-
-MailListing::Status MailListing::plain(const QString& text) {
-    return {text, QColor(138, 136, 170), false};
 }
 
 QString MailListing::popupText(int unread, int urgent) {

@@ -49,8 +49,6 @@ public:
     };
     // The status line for the folder's caption ("Incoming") and the counts of a listing.
     static Status status(const QString& caption, int unread, int urgent);
-    // Any other text on the status line (the mail exchange's progress), in the plain colour.
-    static Status plain(const QString& text);
     static QString popupText(int unread, int urgent);
 };
 

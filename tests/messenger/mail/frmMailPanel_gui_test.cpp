@@ -265,19 +265,26 @@ TEST_F(MailPanel, ADamagedMailIsListedAsSuchWithoutABox) {
     }
 }
 
-TEST_F(MailPanel, TheCurrentActionFollowsTheTransfer) {
+TEST_F(MailPanel, TheCurrentActionFollowsTheTransferOnItsOwnLine) {
     auto transport = std::make_unique<telvora::MailTransport>(ctx);
     telvora::MailTransport* t = transport.get();
     t->sendToBot = [](const QString&) {};
     ctx.setMailManager(std::move(transport));
     frmMailPanel fresh(ctx);
-    EXPECT_EQ(fresh.currentAction()->text(), "Current action: Idle");
+    const QLabel* caption = fresh.findChild<QLabel*>("Label6");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Current action: ");
+    EXPECT_EQ(fresh.Label7()->text(), "Idle");
     EXPECT_TRUE(fresh.progress()->isHidden());
     t->HandleMailCmd("START carol 2026/12/14_10:00 4 77 Subject");
-    EXPECT_EQ(fresh.currentAction()->text(), "Current action: " + t->status());
+    EXPECT_EQ(fresh.Label7()->text(), "Receiving message");
     EXPECT_FALSE(fresh.progress()->isHidden());
     t->HandleMailCmd("DUMP line one");
     EXPECT_EQ(fresh.progress()->value(), qRound(t->MailProgress));
+    t->HandleMailCmd("NOMAIL");
+    EXPECT_EQ(fresh.Label7()->text(), "Finished receiving messages");
+    // The main window's status line is the mail list's counts alone.
+    EXPECT_TRUE(status.text.isEmpty()) << status.text.toStdString();
 }
 
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set it saves a picture of the page.
