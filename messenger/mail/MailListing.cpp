@@ -58,7 +58,23 @@ MailListing::Status plain(const QString& text) {
 QStringList MailListing::names(const QString& mailFolder, Folder folder) {
     const QString pattern =
         folder == Incoming ? QStringLiteral("i*.tqm") : QStringLiteral("o*.tqm");
-    return QDir(mailFolder).entryList({pattern}, QDir::Files, QDir::Unsorted);
+    return QDir(mailFolder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QString MailListing::newestReceived(const QStringList& names) {
+    QString newest;
+    quint32 highest = 0;
+    for (const QString& name : names) {
+        if (!MailFiles::isReceivedName(name))
+            continue;
+        // "i" + up to eight hex digits + ".tqm": always a number.
+        const quint32 number = name.mid(1, name.size() - 5).toUInt(nullptr, 16);
+        if (newest.isEmpty() || number > highest) {
+            newest = name;
+            highest = number;
+        }
+    }
+    return newest.isEmpty() && !names.isEmpty() ? names.last() : newest;
 }
 
 QString MailListing::headerValue(const QString& line) {

@@ -185,7 +185,7 @@ void frmMailPanel::RefreshMailList() {
     qint16 unread = 0;
     qint16 urgent = 0;
     QString newMail;
-    QString lastFile;
+    QStringList listed;
     QList<QTreeWidgetItem*> items;
     items.reserve(names.size());
     const QString folder = mailFolder() + QLatin1Char('/');
@@ -197,7 +197,7 @@ void frmMailPanel::RefreshMailList() {
             // Gone since the folder was read (deleted from a viewer): nothing to list.
             if (!QFile::exists(path))
                 return;
-            lastFile = name;
+            listed << name;
             const MailListing::Row row = incoming ? MailListing::listReceived(path, name)
                                                   : MailListing::readOutgoing(path, name);
             if (row.unread) {
@@ -254,9 +254,11 @@ void frmMailPanel::RefreshMailList() {
         if (settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("PopupMail"),
                                  QStringLiteral("T")) == QLatin1String("F"))
             return;
-        m_context.globals().ShowPopup(
-            QStringLiteral("New message"), MailListing::popupText(unread, urgent),
-            MailIcons::listIcon(MailListing::IconRead), 1, true, lastFile, true, 3, 2);
+        // A click opens the mail that came last, the one the popup tells of.
+        m_context.globals().ShowPopup(QStringLiteral("New message"),
+                                      MailListing::popupText(unread, urgent),
+                                      MailIcons::listIcon(MailListing::IconRead), 1, true,
+                                      MailListing::newestReceived(listed), true, 3, 2);
     });
 }
 
