@@ -37,8 +37,9 @@ struct MessengerServices {
     std::function<void(const QString& mailFile)> DisplayMail;
     // Switches the mail panel to the received mail (after one of ours was delivered).
     std::function<void()> showReceivedMail;
-    // Writes the main window's one mail status line: the mail list's counts and the mail
-    // exchange's progress write it alike, so it says what was written last.
+    // Writes the main window's mail status line with the mail list's counts. Only the list's
+    // refresh writes it, so the counts stay until the next listing; the mail exchange's progress
+    // has its own line on the Messages page.
     std::function<void(const QString& text, const QColor& color, bool bold)> mailStatus;
     // A new compose window (the users panel's "send a mail" entry, the mail panel, a reply):
     // recipient, body, whether the body is rich text, subject.

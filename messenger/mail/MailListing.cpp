@@ -49,12 +49,32 @@ const QString& lineAt(const QStringList& lines, int index) {
     return lines.at(index);
 }
 
+MailListing::Status plain(const QString& text) {
+    return {text, QColor(138, 136, 170), false};
+}
+
 } // namespace
 
 QStringList MailListing::names(const QString& mailFolder, Folder folder) {
     const QString pattern =
         folder == Incoming ? QStringLiteral("i*.tqm") : QStringLiteral("o*.tqm");
-    return QDir(mailFolder).entryList({pattern}, QDir::Files, QDir::Unsorted);
+    return QDir(mailFolder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QString MailListing::newestReceived(const QStringList& names) {
+    QString newest;
+    quint32 highest = 0;
+    for (const QString& name : names) {
+        if (!MailFiles::isReceivedName(name))
+            continue;
+        // "i" + up to eight hex digits + ".tqm": always a number.
+        const quint32 number = name.mid(1, name.size() - 5).toUInt(nullptr, 16);
+        if (newest.isEmpty() || number > highest) {
+            newest = name;
+            highest = number;
+        }
+    }
+    return newest.isEmpty() && !names.isEmpty() ? names.last() : newest;
 }
 
 QString MailListing::headerValue(const QString& line) {
@@ -129,10 +149,6 @@ MailListing::Status MailListing::status(const QString& caption, int unread, int 
         return {caption + QStringLiteral(": You have %1 urgent message(s)!").arg(urgent),
                 QColor(255, 0, 0), true};
     return plain(caption + QStringLiteral(": You have %1 new messages(s)").arg(unread));
-}
-
-MailListing::Status MailListing::plain(const QString& text) {
-    return {text, QColor(138, 136, 170), false};
 }
 
 QString MailListing::popupText(int unread, int urgent) {

@@ -27,8 +27,13 @@ public:
         bool damaged = false; // a received file that is no mail it can read
     };
 
-    // Names of the folder's files in the order the directory gives them.
+    // Names of the folder's files, sorted by name: the same list at every listing, whatever
+    // order the file system keeps them in.
     static QStringList names(const QString& mailFolder, Folder folder);
+    // Of the listed received mail, the one that came last: the highest local number (names
+    // sort "i10" before "iF", so the last name is not it). A list with no numbered name gives
+    // its last name; an empty one an empty name.
+    static QString newestReceived(const QStringList& names);
     // One row from a file's header. A received mail that ends inside its header or has a header
     // line without ": " throws MessengerError, as does a file that cannot be read.
     static Row readReceived(const QString& path, const QString& name);
@@ -49,8 +54,6 @@ public:
     };
     // The status line for the folder's caption ("Incoming") and the counts of a listing.
     static Status status(const QString& caption, int unread, int urgent);
-    // Any other text on the status line (the mail exchange's progress), in the plain colour.
-    static Status plain(const QString& text);
     static QString popupText(int unread, int urgent);
 };
 

@@ -18,7 +18,6 @@
 #include "messenger/core/modAnnounceManager.h"
 #include "messenger/core/modBasicIO.h"
 #include "messenger/mail/MailFiles.h"
-#include "messenger/mail/MailListing.h"
 #include "messenger/mail/PartialMailFile.h"
 
 namespace telvora {
@@ -76,8 +75,6 @@ void MailTransport::send(const QString& text) {
 void MailTransport::setStatus(const QString& text) {
     m_status = text;
     emit statusChanged();
-    const MailListing::Status line = MailListing::plain(text);
-    MessengerServices::run(m_context.services().mailStatus, line.text, line.color, line.bold);
 }
 
 void MailTransport::checkPeriod(int milliseconds) {

@@ -46,7 +46,7 @@ QLabel* link(const QString& text, QWidget* parent) {
 
 frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_list(new QTreeWidget(this)),
-      m_picAnn(new QWidget(this)), m_action(new QLabel(this)), m_progress(new QProgressBar(this)),
+      m_picAnn(new QWidget(this)), m_label7(new QLabel(this)), m_progress(new QProgressBar(this)),
       m_popMail(new QMenu(this)),
       m_label4(link(QStringLiteral("Send a mail to one or more of my friends"), this)),
       m_label11(link(QStringLiteral("Post an announcement"), this)),
@@ -114,8 +114,15 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     connect(del, &QAction::triggered, this, &frmMailPanel::mnuDelMsg_Click);
     connect(delAll, &QAction::triggered, this, &frmMailPanel::mnuDelAll_Click);
 
-    m_action->setObjectName(QStringLiteral("CurrentAction"));
-    m_action->setTextFormat(Qt::PlainText);
+    // The exchange's own line; the mail list's counts are on the main window's status line.
+    auto* label6 = new QLabel(QStringLiteral("Current action: "), this);
+    label6->setObjectName(QStringLiteral("Label6"));
+    m_label7->setObjectName(QStringLiteral("Label7"));
+    m_label7->setTextFormat(Qt::PlainText);
+    auto* action = new QHBoxLayout;
+    action->setSpacing(0);
+    action->addWidget(label6);
+    action->addWidget(m_label7, 1);
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(10);
@@ -127,7 +134,7 @@ frmMailPanel::frmMailPanel(MessengerContext& context, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_picAnn, 1);
-    layout->addWidget(m_action);
+    layout->addLayout(action);
     layout->addWidget(m_progress);
     layout->addWidget(m_label4);
     layout->addWidget(m_label11);
@@ -152,8 +159,7 @@ QString frmMailPanel::mailFolder() const {
 
 void frmMailPanel::showTransferState() {
     const auto* transport = dynamic_cast<const MailTransport*>(&m_context.mailManager());
-    m_action->setText(QStringLiteral("Current action: ") +
-                      (transport ? transport->status() : QStringLiteral("Idle")));
+    m_label7->setText(transport ? transport->status() : QStringLiteral("Idle"));
     m_progress->setVisible(transport && transport->progressShown());
     if (transport)
         m_progress->setValue(qBound(0, qRound(transport->MailProgress), 100));
@@ -179,7 +185,7 @@ void frmMailPanel::RefreshMailList() {
     qint16 unread = 0;
     qint16 urgent = 0;
     QString newMail;
-    QString lastFile;
+    QStringList listed;
     QList<QTreeWidgetItem*> items;
     items.reserve(names.size());
     const QString folder = mailFolder() + QLatin1Char('/');
@@ -191,7 +197,7 @@ void frmMailPanel::RefreshMailList() {
             // Gone since the folder was read (deleted from a viewer): nothing to list.
             if (!QFile::exists(path))
                 return;
-            lastFile = name;
+            listed << name;
             const MailListing::Row row = incoming ? MailListing::listReceived(path, name)
                                                   : MailListing::readOutgoing(path, name);
             if (row.unread) {
@@ -248,9 +254,11 @@ void frmMailPanel::RefreshMailList() {
         if (settings.ReadSetting(QStringLiteral("Settings"), QStringLiteral("PopupMail"),
                                  QStringLiteral("T")) == QLatin1String("F"))
             return;
-        m_context.globals().ShowPopup(
-            QStringLiteral("New message"), MailListing::popupText(unread, urgent),
-            MailIcons::listIcon(MailListing::IconRead), 1, true, lastFile, true, 3, 2);
+        // A click opens the mail that came last, the one the popup tells of.
+        m_context.globals().ShowPopup(QStringLiteral("New message"),
+                                      MailListing::popupText(unread, urgent),
+                                      MailIcons::listIcon(MailListing::IconRead), 1, true,
+                                      MailListing::newestReceived(listed), true, 3, 2);
     });
 }
 

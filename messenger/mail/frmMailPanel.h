@@ -48,7 +48,8 @@ public:
     QTreeWidget* ListView3() const { return m_list; }
     // The announcement view that the announcements list fills.
     QWidget* picAnn() const { return m_picAnn; }
-    QLabel* currentAction() const { return m_action; }
+    // The mail exchange's status text, after the caption "Current action: ".
+    QLabel* Label7() const { return m_label7; }
     QProgressBar* progress() const { return m_progress; }
     QLabel* MailBtn(int index) const { return m_mailBtn.value(index); }
     QMenu* popMail() const { return m_popMail; }
@@ -65,7 +66,7 @@ private:
     QList<QLabel*> m_mailBtn;
     QTreeWidget* m_list;
     QWidget* m_picAnn;
-    QLabel* m_action;
+    QLabel* m_label7;
     QProgressBar* m_progress;
     QMenu* m_popMail;
     QLabel* m_label4;

@@ -76,8 +76,7 @@ public:
     bool mailOkShown() const;
     bool mailErrShown() const;
     QString globalUsersText() const;
-    // The one mail status line (Label9): the mail list's counts and the mail exchange's
-    // progress, whichever was written last.
+    // The mail status line (Label9): the counts of the last listing of the mail list.
     QString mailStatusText() const;
     QLabel* Label9() const { return m_label9; }
     void setMailStatus(const QString& text, const QColor& color, bool bold);

@@ -12,14 +12,12 @@ namespace platform::ui {
 
 namespace {
 
-PromptHandler& handler()
-{
+PromptHandler& handler() {
     static PromptHandler h;
     return h;
 }
 
-bool& closing()
-{
+bool& closing() {
     static bool c = false;
     return c;
 }
@@ -27,8 +25,7 @@ bool& closing()
 // Marks a real message box with the button of its safe answer, for setClosing.
 const char* const SafeButtonProperty = "promptsSafeButton";
 
-QMessageBox::Icon toIcon(PromptIcon icon)
-{
+QMessageBox::Icon toIcon(PromptIcon icon) {
     switch (icon) {
     case PromptIcon::Information:
         return QMessageBox::Information;
@@ -44,8 +41,7 @@ QMessageBox::Icon toIcon(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons toButtons(PromptButtons b)
-{
+QMessageBox::StandardButtons toButtons(PromptButtons b) {
     switch (b) {
     case PromptButtons::Ok:
         return QMessageBox::Ok;
@@ -63,8 +59,7 @@ QMessageBox::StandardButtons toButtons(PromptButtons b)
     return QMessageBox::Ok;
 }
 
-QMessageBox::StandardButton toButton(PromptAnswer a)
-{
+QMessageBox::StandardButton toButton(PromptAnswer a) {
     switch (a) {
     case PromptAnswer::Ok:
         return QMessageBox::Ok;
@@ -84,8 +79,26 @@ QMessageBox::StandardButton toButton(PromptAnswer a)
     return QMessageBox::NoButton;
 }
 
-PromptAnswer fromButton(int b)
-{
+// The button Enter presses unless the request names another: the first of the set, as on the
+// platform the boxes come from. Qt would take the first accepting button instead, Retry of
+// Abort/Retry/Ignore, and Enter on the error box would then run the failing step again.
+PromptAnswer firstAnswer(PromptButtons b) {
+    switch (b) {
+    case PromptButtons::Ok:
+    case PromptButtons::OkCancel:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Yes;
+    case PromptButtons::AbortRetryIgnore:
+        return PromptAnswer::Abort;
+    case PromptButtons::RetryCancel:
+        return PromptAnswer::Retry;
+    }
+    return PromptAnswer::Ok;
+}
+
+PromptAnswer fromButton(int b) {
     switch (b) {
     case QMessageBox::Cancel:
         return PromptAnswer::Cancel;
@@ -104,8 +117,7 @@ PromptAnswer fromButton(int b)
     }
 }
 
-PromptReply showReal(const PromptRequest& r)
-{
+PromptReply showReal(const PromptRequest& r) {
     PromptReply reply;
     switch (r.kind) {
     case PromptKind::Message: {
@@ -114,8 +126,7 @@ PromptReply showReal(const PromptRequest& r)
         QPointer<QMessageBox> box =
             new QMessageBox(toIcon(r.icon), r.title, r.text, toButtons(r.buttons), r.parent);
         box->setTextFormat(Qt::PlainText);
-        if (r.defaultAnswer)
-            box->setDefaultButton(toButton(*r.defaultAnswer));
+        box->setDefaultButton(toButton(r.defaultAnswer.value_or(firstAnswer(r.buttons))));
         box->setProperty(SafeButtonProperty, int(toButton(Prompts::safeAnswer(r))));
         const int button = box->exec();
         reply.answer = box ? fromButton(button) : Prompts::safeAnswer(r);
@@ -154,8 +165,7 @@ PromptReply showReal(const PromptRequest& r)
 
 } // namespace
 
-PromptReply Prompts::ask(const PromptRequest& request)
-{
+PromptReply Prompts::ask(const PromptRequest& request) {
     if (handler())
         return handler()(request);
     if (closing() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -168,8 +178,7 @@ PromptReply Prompts::ask(const PromptRequest& request)
 }
 
 PromptAnswer Prompts::message(const QString& text, const QString& title, PromptIcon icon,
-                              PromptButtons buttons, QWidget* parent)
-{
+                              PromptButtons buttons, QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::Message;
     r.icon = icon;
@@ -181,8 +190,7 @@ PromptAnswer Prompts::message(const QString& text, const QString& title, PromptI
 }
 
 QString Prompts::input(const QString& text, const QString& title, const QString& defaultText,
-                       QWidget* parent)
-{
+                       QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::Input;
     r.buttons = PromptButtons::OkCancel;
@@ -194,8 +202,7 @@ QString Prompts::input(const QString& text, const QString& title, const QString&
     return reply.answer == PromptAnswer::Ok ? reply.text : QString();
 }
 
-QString Prompts::openFile(const QString& title, const QString& filter, QWidget* parent)
-{
+QString Prompts::openFile(const QString& title, const QString& filter, QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::OpenFile;
     r.title = title;
@@ -205,8 +212,7 @@ QString Prompts::openFile(const QString& title, const QString& filter, QWidget* 
 }
 
 QString Prompts::saveFile(const QString& title, const QString& suggested, const QString& filter,
-                          QWidget* parent)
-{
+                          QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::SaveFile;
     r.title = title;
@@ -216,8 +222,7 @@ QString Prompts::saveFile(const QString& title, const QString& suggested, const 
     return ask(r).text;
 }
 
-std::optional<QFont> Prompts::font(const QFont& current, QWidget* parent)
-{
+std::optional<QFont> Prompts::font(const QFont& current, QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::Font;
     r.buttons = PromptButtons::OkCancel;
@@ -231,8 +236,7 @@ std::optional<QFont> Prompts::font(const QFont& current, QWidget* parent)
     return chosen;
 }
 
-PromptAnswer Prompts::safeAnswer(const PromptRequest& r)
-{
+PromptAnswer Prompts::safeAnswer(const PromptRequest& r) {
     if (r.kind != PromptKind::Message)
         return PromptAnswer::Cancel;
     switch (r.buttons) {
@@ -250,8 +254,7 @@ PromptAnswer Prompts::safeAnswer(const PromptRequest& r)
     return PromptAnswer::Ok;
 }
 
-void Prompts::setClosing(bool on)
-{
+void Prompts::setClosing(bool on) {
     closing() = on;
     if (!on || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
@@ -272,12 +275,20 @@ void Prompts::setClosing(bool on)
     }
 }
 
-bool Prompts::isClosing() { return closing(); }
+bool Prompts::isClosing() {
+    return closing();
+}
 
-void Prompts::setHandler(PromptHandler h) { handler() = std::move(h); }
+void Prompts::setHandler(PromptHandler h) {
+    handler() = std::move(h);
+}
 
-bool Prompts::hasHandler() { return bool(handler()); }
+bool Prompts::hasHandler() {
+    return bool(handler());
+}
 
-PromptHandler Prompts::currentHandler() { return handler(); }
+PromptHandler Prompts::currentHandler() {
+    return handler();
+}
 
 } // namespace platform::ui

@@ -81,6 +81,33 @@ TEST(MailListing, NamesAreOnlyCompleteMailOfTheFolder) {
     EXPECT_EQ(MailListing::names(dir.path(), MailListing::Outgoing), QStringList{"o1.tqm"});
 }
 
+TEST(MailListing, NamesComeSortedAndTheNewestIsTheHighestNumber) {
+    QTemporaryDir dir;
+    // Written out of order: the listing's order is the names', not the file system's.
+    for (const char* name : {"iA.tqm", "i10.tqm", "i2.tqm", "iF.tqm", "i9.tqm", "i1.tqm"})
+        write(dir, QString::fromLatin1(name), {"x"});
+    const QStringList names = MailListing::names(dir.path(), MailListing::Incoming);
+    EXPECT_EQ(names, (QStringList{"i1.tqm", "i10.tqm", "i2.tqm", "i9.tqm", "iA.tqm", "iF.tqm"}));
+
+    const struct {
+        QStringList names;
+        const char* newest;
+    } cases[] = {
+        // Name order puts the newest mail, i10 (16), before iF (15).
+        {names, "i10.tqm"},
+        // The highest eight-digit number.
+        {{"i7FFFFFFF.tqm", "iFFFFFFFF.tqm", "iFFFFFFF.tqm"}, "iFFFFFFFF.tqm"},
+        // A name that is no number does not count while a numbered one is there...
+        {{"i3.tqm", "iZ.tqm"}, "i3.tqm"},
+        // ...and the last name stands when none is.
+        {{"iY.tqm", "iZ.tqm"}, "iZ.tqm"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MailListing::newestReceived(c.names), QString::fromLatin1(c.newest))
+            << c.names.join(' ').toStdString();
+}
+
 TEST(MailListing, StatusLineAndPopupText) {
     const QColor grey(138, 136, 170);
     struct Case {

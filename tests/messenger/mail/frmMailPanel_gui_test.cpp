@@ -14,6 +14,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/core/modMailManager.h"
+#include "messenger/mail/MailFiles.h"
 #include "messenger/mail/MailListing.h"
 #include "messenger/mail/MailTransport.h"
 #include "platform/hub/Hub.h"
@@ -121,9 +122,9 @@ TEST_F(MailPanel, UnreadAndUrgentMailIsCountedAndRaisesOnePopupPerChange) {
     EXPECT_EQ(status.text, "Incoming: You have 1 urgent message(s)!");
     EXPECT_EQ(status.color, QColor(255, 0, 0));
     EXPECT_TRUE(status.bold);
-    // The key is the last file listed, whatever its state.
+    // The key is the mail that came last, whatever its state.
     ASSERT_EQ(popups.size(), 1);
-    EXPECT_EQ(popups[0], "You have 2 new message(s) and 1 urgent! [" + keys().last() + "]");
+    EXPECT_EQ(popups[0], "You have 2 new message(s) and 1 urgent! [i3.tqm]");
     QMap<QString, int> icons;
     for (int i = 0; i < 3; ++i)
         icons[keys()[i]] = panel->ListView3()->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
@@ -144,8 +145,25 @@ TEST_F(MailPanel, UnreadAndUrgentMailIsCountedAndRaisesOnePopupPerChange) {
     received("i4.tqm", false, false);
     panel->RefreshMailList();
     ASSERT_EQ(popups.size(), 2);
-    EXPECT_TRUE(popups[1].startsWith("You have 1 new message(s) ["));
+    EXPECT_EQ(popups[1], "You have 1 new message(s) [i4.tqm]");
     EXPECT_TRUE(opened.isEmpty()); // DisplayMail is off by default
+}
+
+TEST_F(MailPanel, ThePopupOfANewMailOpensThatMail) {
+    // Fifteen read mails, i1 to iF; the one that comes next is i10, which sorts before most.
+    for (int n = 1; n <= 15; ++n)
+        received(telvora::MailFiles::receivedName(n, true), true, false);
+    panel->RefreshMailList();
+    EXPECT_TRUE(popups.isEmpty());
+    received("i10.tqm", false, false);
+    panel->RefreshMailList();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups[0], "You have 1 new message(s) [i10.tqm]");
+    // Listed by name, the same at every listing.
+    QStringList sorted = keys();
+    sorted.sort();
+    EXPECT_EQ(keys(), sorted);
+    EXPECT_EQ(keys().size(), 16);
 }
 
 TEST_F(MailPanel, SettingsOpenEveryUnreadMailOrSilenceThePopup) {
@@ -265,19 +283,26 @@ TEST_F(MailPanel, ADamagedMailIsListedAsSuchWithoutABox) {
     }
 }
 
-TEST_F(MailPanel, TheCurrentActionFollowsTheTransfer) {
+TEST_F(MailPanel, TheCurrentActionFollowsTheTransferOnItsOwnLine) {
     auto transport = std::make_unique<telvora::MailTransport>(ctx);
     telvora::MailTransport* t = transport.get();
     t->sendToBot = [](const QString&) {};
     ctx.setMailManager(std::move(transport));
     frmMailPanel fresh(ctx);
-    EXPECT_EQ(fresh.currentAction()->text(), "Current action: Idle");
+    const QLabel* caption = fresh.findChild<QLabel*>("Label6");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Current action: ");
+    EXPECT_EQ(fresh.Label7()->text(), "Idle");
     EXPECT_TRUE(fresh.progress()->isHidden());
     t->HandleMailCmd("START carol 2026/12/14_10:00 4 77 Subject");
-    EXPECT_EQ(fresh.currentAction()->text(), "Current action: " + t->status());
+    EXPECT_EQ(fresh.Label7()->text(), "Receiving message");
     EXPECT_FALSE(fresh.progress()->isHidden());
     t->HandleMailCmd("DUMP line one");
     EXPECT_EQ(fresh.progress()->value(), qRound(t->MailProgress));
+    t->HandleMailCmd("NOMAIL");
+    EXPECT_EQ(fresh.Label7()->text(), "Finished receiving messages");
+    // The main window's status line is the mail list's counts alone.
+    EXPECT_TRUE(status.text.isEmpty()) << status.text.toStdString();
 }
 
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set it saves a picture of the page.

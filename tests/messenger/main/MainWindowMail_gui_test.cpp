@@ -89,37 +89,45 @@ TEST_F(MainWindowMail, ADeliveredMailShowsTheReceivedMailWithoutTakingThePageAwa
     EXPECT_TRUE(prompts.asked().empty());
 }
 
-TEST_F(MainWindowMail, OneMailStatusLineSaysWhatWasWrittenLast) {
+TEST_F(MainWindowMail, TheCountsKeepTheirLineAndTheExchangeWritesOnlyItsOwn) {
+    ASSERT_NE(statusLabel(), nullptr);
+    QLabel* action = panel().Label7();
     EXPECT_EQ(w.mailStatusText(), "No new messages");
+    EXPECT_EQ(action->text(), "Idle");
     received("iA0.tqm", false);
     // The mail list's refresh writes the counts.
     panel().MailBtn_Click(frmMailPanel::Incoming);
     EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 new messages(s)");
     EXPECT_EQ(countLines(), QStringList{"Incoming: You have 1 new messages(s)"});
 
-    // The exchange's progress writes the same line; the listing after the mail is complete
-    // writes the counts again.
+    // The exchange's progress goes to its own line; the counts change with the listing after
+    // the mail is complete.
     bot("START carol 2026/12/14_10:00 1 77 Lunch");
-    EXPECT_EQ(w.mailStatusText(), "Receiving message");
+    EXPECT_EQ(action->text(), "Receiving message");
+    EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 new messages(s)");
     bot("DUMP one");
-    EXPECT_EQ(w.mailStatusText(), "Receiving message");
     bot("DONE");
+    EXPECT_EQ(action->text(), "Waitting for next message...");
     EXPECT_EQ(w.mailStatusText(), "Incoming: You have 2 new messages(s)");
     EXPECT_EQ(countLines(), QStringList{"Incoming: You have 2 new messages(s)"});
-    bot("NOMAIL");
-    EXPECT_EQ(w.mailStatusText(), "Finished receiving messages");
-    EXPECT_TRUE(countLines().isEmpty()) << countLines().join('|').toStdString();
 
-    // Urgent counts in bold red; the exchange's texts in the plain colour again.
+    // An urgent unread mail's bold red line stays through an idle poll and the bot's answers.
     received("iB0.tqm", true);
     panel().RefreshMailList();
-    ASSERT_NE(statusLabel(), nullptr);
-    EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 urgent message(s)!");
-    EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_TRUE(statusLabel()->font().bold());
+    const auto expectUrgentLine = [this](const char* after) {
+        EXPECT_EQ(w.mailStatusText(), "Incoming: You have 1 urgent message(s)!") << after;
+        EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << after;
+        EXPECT_TRUE(statusLabel()->font().bold()) << after;
+    };
+    expectUrgentLine("the listing");
+    sent.clear();
+    transport().CheckRCVMail();
+    ASSERT_EQ(sent, QStringList{"MAIL 0 0"});
+    bot("NOMAIL");
+    EXPECT_EQ(action->text(), "Finished receiving messages");
+    expectUrgentLine("NOMAIL");
     bot("SENDWAIAT");
-    EXPECT_EQ(w.mailStatusText(), "Message server busy. Checking messages");
-    EXPECT_EQ(statusLabel()->palette().color(QPalette::WindowText), QColor(138, 136, 170));
-    EXPECT_FALSE(statusLabel()->font().bold());
+    EXPECT_EQ(action->text(), "Message server busy. Checking messages");
+    expectUrgentLine("SENDWAIAT");
     EXPECT_TRUE(prompts.asked().empty());
 }
