@@ -15,6 +15,12 @@ QString TextCodec::decode(const QByteArray& bytes) {
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
+    // A server cuts a long line at its byte limit, often inside the last character. A decoder
+    // that keeps its state holds such a tail back without an error: the line is UTF-8 then.
+    QStringDecoder cut(QStringDecoder::Utf8);
+    const QString head = cut.decode(bytes);
+    if (!cut.hasError())
+        return head + QChar(QChar::ReplacementCharacter);
     return Cp1253::decode(bytes);
 }
 

@@ -12,7 +12,8 @@ namespace telvora {
 class TextCodec {
 public:
     // UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is dropped), else
-    // Windows-1253. Decide per unit: one IRC line, one whole file.
+    // Windows-1253. Decide per unit: one IRC line, one whole file. Bytes that are valid UTF-8 but
+    // for a character cut short at their very end are UTF-8, the cut character shown as U+FFFD.
     static QString decode(const QByteArray& bytes);
     static QByteArray encode(const QString& text) { return text.toUtf8(); }
 

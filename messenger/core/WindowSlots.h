@@ -33,12 +33,13 @@ public:
         return -1;
     }
 
-    // The slot of the window whose name (read with `nameOf`) equals `name` without regard to
-    // case, or -1.
-    template <typename NameOf> int find(const QString& name, NameOf nameOf) const {
-        const QString wanted = name.toUpper();
+    // The first slot of a window whose name (read with `nameOf`) has the same key as `name`
+    // (`keyOf` says which differences of case count), or -1.
+    template <typename NameOf, typename KeyOf>
+    int find(const QString& name, NameOf nameOf, KeyOf keyOf) const {
+        const QString wanted = keyOf(name);
         for (int i = 0; i < m_count; ++i) {
-            if ((m_slots[static_cast<size_t>(i)]->*nameOf)().toUpper() == wanted)
+            if (keyOf((m_slots[static_cast<size_t>(i)]->*nameOf)()) == wanted)
                 return i;
         }
         return -1;

@@ -96,6 +96,10 @@ QString ProperCaseAscii(const QString& text) {
     return properCase(text, asciiUpper, asciiLower);
 }
 
+QString IrcNameKey(const QString& name) {
+    return properCase(name, asciiLower, asciiLower);
+}
+
 double LeadingNumber(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))

@@ -29,6 +29,10 @@ QString ProperCase(const QString& text);
 // Servers map case for those alone (CASEMAPPING ascii, rfc1459), so "#Ελληνικά" stays the
 // channel the server knows, where ProperCase would make it "#ελληνικά", another channel there.
 QString ProperCaseAscii(const QString& text);
+// A channel name as the IRC server compares it: A to Z folded to a to z, nothing else. Two names
+// are the same channel there exactly when their keys are equal ("#Radio" and "#RADIO" are;
+// "#Ελληνικά" and "#ελληνικά" are two channels).
+QString IrcNameKey(const QString& name);
 
 // The leading number of a text, as settings and list files store numbers: leading blanks
 // skipped, an optional sign, digits and an optional fraction; 0 when the text has none.

@@ -4,6 +4,7 @@
 
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
 
 namespace telvora {
@@ -19,7 +20,8 @@ modChanWinManager::modChanWinManager(ErrorTrap& trap, SettingsStore* settings, Q
     : QObject(parent), m_trap(trap), m_settings(settings) {}
 
 int modChanWinManager::findChan(const QString& channel) const {
-    return m_windows.find(channel, &ChanWindow::ChannelName);
+    // As the server tells channels apart: "#Ελληνικά" and "#ελληνικά" are two channels there.
+    return m_windows.find(channel, &ChanWindow::ChannelName, &modBasicIO::IrcNameKey);
 }
 
 qint16 modChanWinManager::RegisterChan(ChanWindow* window) {
@@ -57,7 +59,7 @@ void modChanWinManager::ChanDistribute(const QString& Channel, const QString& Ni
         create =
             m_settings && m_factory &&
             m_settings->ReadSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
-                                    QStringLiteral("F")) != QLatin1String("F");
+                                    QStringLiteral("T")) != QLatin1String("F");
     });
     if (!create || trap.aborted())
         return;

@@ -16,8 +16,9 @@ class SettingsStore;
 // The table of open channel windows and the way channel traffic reaches them: each channel
 // window registers here when it starts and leaves when it closes; the main window's IRC
 // handlers route channel text, joins, parts, quits, nick changes and names here, and the
-// channel is found without regard to case. The open-windows list and the window bar read the
-// table by slot. One instance per messenger, kept by the messenger's context.
+// channel is found as the server compares names: without regard to the case of A to Z only.
+// The open-windows list and the window bar read the table by slot. One instance per messenger,
+// kept by the messenger's context.
 class modChanWinManager : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,8 @@ public:
     void UnregisterChan(ChanWindow* window);
 
     // Channel text or a channel CTCP request (Cmd its command word) from Nick; opens a window for
-    // the channel when it has none and ChanSettings\CreateOnPM is not "F" (default "F").
+    // the channel when it has none and ChanSettings\CreateOnPM is not "F". Unset reads as "T",
+    // as the settings page shows it: its box ticked, text of a newly joined channel is not lost.
     void ChanDistribute(const QString& Channel, const QString& Nick, const QString& Text,
                         const QString& Cmd);
     // Shows the channel's window, or opens a new one for the channel.
@@ -57,7 +59,7 @@ public:
     void QuitChan(const QString& Nick);
     void RenameChan(const QString& OldNick, const QString& NewNick);
 
-    // The first slot whose window's channel equals `channel` ignoring case, or -1.
+    // The first slot whose window's channel equals `channel` ignoring the case of A to Z, or -1.
     int findChan(const QString& channel) const;
     // The slot that holds this very window, or -1.
     int indexOf(const ChanWindow* window) const { return m_windows.indexOf(window); }

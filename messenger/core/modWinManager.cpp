@@ -19,7 +19,9 @@ modWinManager::modWinManager(ErrorTrap& trap, QObject* parent)
     : QObject(parent), m_trap(trap), m_beep([] { QApplication::beep(); }) {}
 
 int modWinManager::findPM(const QString& nick) const {
-    return m_windows.find(nick, &PMWindow::Nickname);
+    // A private window shows its partner's nick proper-cased in every alphabet, so its look-up
+    // ignores the case of every letter.
+    return m_windows.find(nick, &PMWindow::Nickname, [](const QString& n) { return n.toUpper(); });
 }
 
 qint16 modWinManager::RegisterPM(PMWindow* window) {

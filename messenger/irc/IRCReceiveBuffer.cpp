@@ -138,6 +138,11 @@ QStringList IRCReceiveBuffer::waitingPings() {
 }
 
 QString IRCReceiveBuffer::decode(const QByteArray& line) {
+    // ngircd cuts a relayed line that grew past 512 bytes and puts this mark after the cut,
+    // which may fall inside a character: the cut character is then no longer the line's end.
+    static const QByteArray CutMark = QByteArrayLiteral("[CUT]");
+    if (line.endsWith(CutMark))
+        return TextCodec::decode(line.chopped(CutMark.size())) + QLatin1String(CutMark);
     return TextCodec::decode(line);
 }
 

@@ -469,13 +469,19 @@ void Form1::IRCServ1_LoginOK() {
     trap.step([&] { setConnectionImage(Form1Logic::ImageLoggedIn); });
     trap.step([&] { m_tmMailRefresh.start(); });
     // After a reconnect the server knows none of our channels: join the saved ones again,
-    // unless the joins of the last list still wait in the queue for this very login.
+    // unless the joins of the last list still wait in the queue for this very login, and then
+    // those joined by hand, whose windows are still open.
+    QString saved;
+    trap.step([&] {
+        saved = m_context.settings().ReadSetting(SettingsSection, QStringLiteral("ChanList"),
+                                                 QStringLiteral("#lindevar"));
+    });
     trap.step([&] {
         if (!m_joinsQueued)
-            CreateChannelList(m_context.settings().ReadSetting(
-                SettingsSection, QStringLiteral("ChanList"), QStringLiteral("#lindevar")));
+            CreateChannelList(saved);
         m_joinsQueued = false;
     });
+    trap.step([&] { m_channelsPanel->rejoinLost(saved); });
     trap.step([&] { m_label8->setText(Form1Logic::runningStatus()); });
 }
 

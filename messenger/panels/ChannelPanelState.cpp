@@ -1,6 +1,10 @@
 #include "messenger/panels/ChannelPanelState.h"
 
+#include <algorithm>
+
 #include <QHash>
+
+#include "messenger/core/modBasicIO.h"
 
 namespace telvora {
 
@@ -22,20 +26,25 @@ QStringList ChannelPanelState::names(const QString& list) {
 }
 
 bool ChannelPanelState::listHas(const QString& list, const QString& name) {
-    return names(list).contains(name, Qt::CaseInsensitive);
+    const QString key = modBasicIO::IrcNameKey(name);
+    const QStringList entries = names(list);
+    return std::any_of(entries.begin(), entries.end(), [&key](const QString& entry) {
+        return modBasicIO::IrcNameKey(entry) == key;
+    });
 }
 
 QString ChannelPanelState::withName(const QString& list, const QString& name) {
     QStringList entries = names(list);
-    if (storable(name) && !entries.contains(name, Qt::CaseInsensitive))
+    if (storable(name) && !listHas(list, name))
         entries << name;
     return joined(entries);
 }
 
 QString ChannelPanelState::withoutName(const QString& list, const QString& name) {
+    const QString key = modBasicIO::IrcNameKey(name);
     QStringList kept;
     for (const QString& entry : names(list)) {
-        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+        if (modBasicIO::IrcNameKey(entry) != key)
             kept << entry;
     }
     return joined(kept);
@@ -50,23 +59,6 @@ QString ChannelPanelState::joined(const QStringList& names) {
     return list;
 }
 
-QString ChannelPanelState::foldKey(const QString& name) {
-    // What a comparison without regard to case compares: each character case-folded.
-    QString key;
-    key.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
-            key += QString::fromUcs4(&folded, 1);
-            ++i;
-        } else {
-            key += QChar(QChar::toCaseFolded(c.unicode()));
-        }
-    }
-    return key;
-}
-
 QList<ChannelPanelState::Row> ChannelPanelState::rows(const QString& currentList,
                                                       const QStringList& records,
                                                       const QString& sysChannel) {
@@ -74,10 +66,10 @@ QList<ChannelPanelState::Row> ChannelPanelState::rows(const QString& currentList
     // The rows drawn so far by name, so each record finds its rows without a walk over all.
     QHash<QString, QList<qsizetype>> byName;
     for (const QString& name : names(currentList)) {
-        byName[foldKey(name)] << result.size();
+        byName[modBasicIO::IrcNameKey(name)] << result.size();
         result << Row{name, QString(), true};
     }
-    const QString system = foldKey(sysChannel);
+    const QString system = modBasicIO::IrcNameKey(sysChannel);
     for (const QString& record : records) {
         if (record.isEmpty())
             break;
@@ -86,7 +78,7 @@ QList<ChannelPanelState::Row> ChannelPanelState::rows(const QString& currentList
         const QString name = first < 0 ? record : record.left(first);
         const qsizetype second = first < 0 ? -1 : record.indexOf(FieldSep, first + 1);
         const QString topic = second < 0 ? QString() : record.mid(second + 1);
-        const QString key = foldKey(name);
+        const QString key = modBasicIO::IrcNameKey(name);
         if (key == system)
             continue;
         QList<qsizetype>& matching = byName[key];
@@ -116,13 +108,26 @@ ChannelPanelState::plan(const QString& currentList, const QString& newList,
             result.parted << channel;
         }
     }
-    for (const QString& channel : names(newList)) {
-        const QString key = keyOf ? keyOf(channel) : QString();
-        result.lines << QStringLiteral("JOIN ") + channel +
-                            (key.isEmpty() ? QString() : QLatin1Char(' ') + key);
-    }
+    for (const QString& channel : names(newList))
+        result.lines << joinLine(channel, keyOf);
     result.kept = joined(kept);
     return result;
+}
+
+QStringList ChannelPanelState::rejoin(const QString& lostList, const QString& savedList,
+                                      const std::function<QString(const QString&)>& keyOf) {
+    QStringList lines;
+    for (const QString& channel : names(lostList)) {
+        if (!listHas(savedList, channel))
+            lines << joinLine(channel, keyOf);
+    }
+    return lines;
+}
+
+QString ChannelPanelState::joinLine(const QString& channel,
+                                    const std::function<QString(const QString&)>& keyOf) {
+    const QString key = keyOf ? keyOf(channel) : QString();
+    return QStringLiteral("JOIN ") + channel + (key.isEmpty() ? QString() : QLatin1Char(' ') + key);
 }
 
 } // namespace telvora

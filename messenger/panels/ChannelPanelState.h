@@ -12,9 +12,10 @@ namespace telvora {
 // every name followed by "|"), the rows it draws from the joined channels and the server's
 // channel list, and the lines a new wanted list sends.
 //
-// Names in the lists are compared whole and without regard to case: servers echo a JOIN in the
-// case the joiner typed and a PART in the case the channel was made with. A name holding "|"
-// never enters a list, which could not keep it apart.
+// Names in the lists are compared whole and, as the server compares them, without regard to the
+// case of A to Z only: servers echo a JOIN in the case the joiner typed and a PART in the case
+// the channel was made with, and hold "#Ελληνικά" and "#ελληνικά" as two channels. A name
+// holding "|" never enters a list, which could not keep it apart.
 class ChannelPanelState {
 public:
     // The names of a list in order, up to its first empty piece.
@@ -41,9 +42,6 @@ public:
     // system channel never gets a row.
     static QList<Row> rows(const QString& currentList, const QStringList& records,
                            const QString& sysChannel);
-    // A name as a comparison without regard to case sees it (each character case-folded): two
-    // names compare equal so exactly when their keys are equal.
-    static QString foldKey(const QString& name);
 
     // What changing the wanted channels from `currentList` to `newList` does.
     struct Plan {
@@ -57,6 +55,16 @@ public:
     };
     static Plan plan(const QString& currentList, const QString& newList,
                      const std::function<QString(const QString&)>& keyOf);
+
+    // The JOIN lines (with the stored key, when there is one) that join again, after a new
+    // login, the channels of `lostList` (joined when the connection was lost) that `savedList`
+    // does not join anyway.
+    static QStringList rejoin(const QString& lostList, const QString& savedList,
+                              const std::function<QString(const QString&)>& keyOf);
+
+private:
+    static QString joinLine(const QString& channel,
+                            const std::function<QString(const QString&)>& keyOf);
 };
 
 } // namespace telvora

@@ -15,6 +15,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/MessengerLook.h"
 #include "messenger/core/SlicedWork.h"
+#include "messenger/core/modBasicIO.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/irc/IRCServ.h"
 #include "messenger/panels/ChannelPanelState.h"
@@ -97,7 +98,8 @@ ChannelsPanel::~ChannelsPanel() {
 }
 
 bool ChannelsPanel::isSystemChannel(const QString& channel) const {
-    return channel.compare(m_context.globals().SysChannel, Qt::CaseInsensitive) == 0;
+    return modBasicIO::IrcNameKey(channel) ==
+           modBasicIO::IrcNameKey(m_context.globals().SysChannel);
 }
 
 QString ChannelsPanel::keyOf(const QString& channel) {
@@ -222,8 +224,19 @@ void ChannelsPanel::CreateChannelList(const QString& NewList) {
 }
 
 void ChannelsPanel::connectionLost() {
+    // A connection lost again before a login joined them anew loses none of them.
+    for (const QString& channel : ChannelPanelState::names(CurrentList))
+        m_lostList = ChannelPanelState::withName(m_lostList, channel);
     CurrentList.clear();
     draw();
+}
+
+void ChannelsPanel::rejoinLost(const QString& savedList) {
+    const QStringList lines = ChannelPanelState::rejoin(
+        m_lostList, savedList, [this](const QString& ch) { return keyOf(ch); });
+    m_lostList.clear();
+    for (const QString& line : lines)
+        send(line);
 }
 
 void ChannelsPanel::IRCServ1_YouJoinChannel(const QString& Channel) {

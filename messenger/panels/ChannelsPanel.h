@@ -48,8 +48,13 @@ public:
     // Parts what is no longer wanted, joins what is ("#a|#b|") and keeps the list as
     // Settings\ChanList.
     void CreateChannelList(const QString& NewList);
-    // The connection was lost: the server has forgotten every join.
+    // The connection was lost: the server has forgotten every join. The channels joined until
+    // then are kept for rejoinLost.
     void connectionLost();
+    // After a new login: joins again, with their stored keys, the channels joined when the
+    // connection was lost that `savedList` (Settings\ChanList, joined anyway) does not hold:
+    // those joined with "Create" or a double-click, whose windows stay open.
+    void rejoinLost(const QString& savedList);
 
     // Handlers of the IRC control's events.
     void IRCServ1_ChannelListReply(const QStringList& Channels);
@@ -128,6 +133,8 @@ private:
     qsizetype m_drawn = 0;
     QIcon m_channelIcon;
     QIcon m_keyedIcon;
+    // The channels joined when the connection was lost, until the next login joins them again.
+    QString m_lostList;
 };
 
 } // namespace telvora

@@ -9,8 +9,14 @@ namespace telvora {
 
 namespace {
 
+// Channels as the server tells them apart: "#Ελληνικά" and "#ελληνικά" are two.
+bool sameChannel(const QString& a, const QString& b) {
+    return modBasicIO::IrcNameKey(a) == modBasicIO::IrcNameKey(b);
+}
+
 bool hasChannel(const QStringList& channels, const QString& channel) {
-    return channels.contains(channel, Qt::CaseInsensitive);
+    return std::any_of(channels.begin(), channels.end(),
+                       [&channel](const QString& c) { return sameChannel(c, channel); });
 }
 
 } // namespace
@@ -164,8 +170,8 @@ void UserListRows::Part(const QString& Nickname, const QString& Channel) {
         return;
     Row& row = *m_rows[size_t(found)];
     // The server may spell the channel otherwise than the join did.
-    const qsizetype removed = row.channels.removeIf(
-        [&Channel](const QString& c) { return c.compare(Channel, Qt::CaseInsensitive) == 0; });
+    const qsizetype removed =
+        row.channels.removeIf([&Channel](const QString& c) { return sameChannel(c, Channel); });
     if (row.channels.isEmpty())
         removeRow(found);
     else if (removed > 0 && m_listener)

@@ -14,8 +14,9 @@ class modNickDecode;
 
 // The rows of a user list, apart from the widget that shows them: one row per nick with its
 // shown text and state icon, and the channels (or pseudo-channels such as "@friend") it was
-// added for. Nicks and channels are compared without regard to case; keys stay unique in a list
-// (a rename onto a listed nick merges the two rows). The widget follows through a Listener.
+// added for. Nicks are compared without regard to case, channels without regard to the case of
+// A to Z only, as the server compares them; keys stay unique in a list (a rename onto a listed
+// nick merges the two rows). The widget follows through a Listener.
 class UserListRows {
 public:
     struct Row {

@@ -206,10 +206,12 @@ TEST(ChannelChatOverIrc, PeersTalkComeAndGoAndTheMemberAnswers) {
 }
 
 // ngircd compares channel names by their ASCII letters alone (CASEMAPPING=ascii): a Greek
-// channel is found only by its own capitals. Lines the server does not take for a channel
+// channel is found only by its own capitals, and the same name in small letters is another
+// channel with a window of its own. Lines the server does not take for a channel
 // (404 in a moderated channel, 401 for one it does not have) show in that channel's window.
 TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
     const QString greek = QStringLiteral("#Ελληνικά");
+    const QString small = QStringLiteral("#ελληνικά");
     testsupport::TestHome home;
     testsupport::PromptRecorder prompts;
     testsupport::NgircdServer server;
@@ -219,6 +221,7 @@ TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
     testsupport::IrcPeer bob(QStringLiteral("Bob"));
     ASSERT_TRUE(bob.login(server.host(), server.port()));
     ASSERT_TRUE(bob.join(greek));
+    ASSERT_TRUE(bob.join(small));
     ASSERT_TRUE(bob.join(QStringLiteral("#quiet")));
     bob.sendLine(QStringLiteral("MODE #quiet +m"));
     ASSERT_FALSE(bob.waitForLine(QStringLiteral("MODE #quiet \\+m")).isNull());
@@ -236,7 +239,7 @@ TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("Nickname"),
                                 QStringLiteral("Alice"));
     ctx.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ChanList"),
-                                greek + QStringLiteral("|#quiet|"));
+                                greek + QLatin1Char('|') + small + QStringLiteral("|#quiet|"));
     ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
                                 QStringLiteral("T"));
     StartMessenger(ctx);
@@ -244,6 +247,7 @@ TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return main->IRCServ1().LogedIn; }, 10000));
     ASSERT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ JOIN :?") + greek).isNull());
+    ASSERT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ JOIN :?") + small).isNull());
     ASSERT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ JOIN :?#quiet")).isNull());
 
     // Bob's text opens the window under the channel's own name; its NAMES fills the list.
@@ -263,6 +267,21 @@ TEST(ChannelChatOverIrc, AGreekChannelIsTalkedToByItsNameAndRefusedLinesShow) {
     QTest::keyClick(w->Text1(), Qt::Key_Return);
     EXPECT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ PRIVMSG ") + greek +
                                  QStringLiteral(" :γεια σου$"))
+                     .isNull());
+
+    // The other channel's line opens its own window, and the answer goes to that channel.
+    bob.privmsg(small, QStringLiteral("καλησπέρα"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return ctx.chanWinManager().ChanWindowCount() == 2; }));
+    auto* sw = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(1));
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->ChannelName(), small);
+    EXPECT_TRUE(chatText(sw).contains(QStringLiteral("καλησπέρα")));
+    EXPECT_FALSE(chatText(w).contains(QStringLiteral("καλησπέρα")));
+    sw->Text1()->insert(QStringLiteral("καλό βράδυ"));
+    QTest::keyClick(sw->Text1(), Qt::Key_Return);
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral(":Alice!\\S+ PRIVMSG ") + small +
+                                 QStringLiteral(" :καλό βράδυ$"))
                      .isNull());
 
     // The member opens the moderated channel and a channel the server does not have; each

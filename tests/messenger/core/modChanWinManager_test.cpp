@@ -100,12 +100,43 @@ TEST(modChanWinManager, RoutesChannelTrafficByChannelWithoutRegardToCase) {
                                       "UserRename:bob|robert"}));
 }
 
+TEST(modChanWinManager, ChannelsDifferingOnlyOutsideAToZAreTwoWindows) {
+    // On a server that maps the case of A to Z only, these are three channels.
+    telvora::MessengerContext ctx;
+    modChanWinManager& table = ctx.chanWinManager();
+    FakeChanWindow upper, lower, radio;
+    for (auto* w : {&upper, &lower, &radio})
+        w->table = &table;
+    upper.Start(QStringLiteral("#Ελληνικά"));
+    lower.Start(QStringLiteral("#ελληνικά"));
+    radio.Start(QStringLiteral("#Radio"));
+    for (auto* w : {&upper, &lower, &radio})
+        w->calls.clear();
+
+    EXPECT_EQ(table.findChan(QStringLiteral("#ελληνικά")), 1);
+    EXPECT_EQ(table.findChan(QStringLiteral("#ΕΛΛΗΝΙΚΆ")), -1);
+    EXPECT_EQ(table.findChan(QStringLiteral("#RADIO")), 2);
+    table.ChanDistribute(QStringLiteral("#ελληνικά"), QStringLiteral("bob"), QStringLiteral("a"),
+                         {});
+    table.ChanDistribute(QStringLiteral("#Ελληνικά"), QStringLiteral("eve"), QStringLiteral("b"),
+                         {});
+    table.JoinChan(QStringLiteral("#ελληνικά"), QStringLiteral("tom"));
+    // A part or kick in one closes that window only.
+    table.RemoveChan(QStringLiteral("#Ελληνικά"));
+    EXPECT_EQ(upper.calls, (QStringList{"PMArrived:eve|b|", "Remove"}));
+    EXPECT_EQ(lower.calls, (QStringList{"PMArrived:bob|a|", "UserJoin:tom"}));
+    EXPECT_TRUE(radio.calls.isEmpty());
+    EXPECT_EQ(table.ChanWindowCount(), 2);
+    EXPECT_EQ(table.ChanWindows(0), &lower);
+}
+
 TEST(modChanWinManager, TextForAChannelWithoutAWindowOpensOneOnlyWhenAllowed) {
-    // The stored choice, and whether a window opens for it ("F" exactly keeps it closed).
+    // The stored choice, and whether a window opens for it ("F" exactly keeps it closed). Unset
+    // reads as the settings page shows it, ticked: a fresh install loses no channel text.
     const struct {
         const char* stored;
         bool opens;
-    } cases[] = {{nullptr, false}, {"F", false}, {"T", true}, {"f", true}};
+    } cases[] = {{nullptr, true}, {"F", false}, {"T", true}, {"f", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "unset");
         telvora::MessengerContext ctx;

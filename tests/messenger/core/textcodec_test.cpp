@@ -8,10 +8,30 @@
 using telvora::TextCodec;
 
 TEST(TextCodec, DecodesUtf8AndFallsBackToWindows1253) {
-    EXPECT_EQ(TextCodec::decode("Gr\xce\xb1"), QString::fromUtf8("Grα"));
-    EXPECT_EQ(TextCodec::decode("\xef\xbb\xbfplain"), "plain");
-    EXPECT_EQ(TextCodec::decode("\xc1\xe8\xde\xed\xe1"), QString::fromUtf8("Αθήνα"));
-    EXPECT_EQ(TextCodec::decode("ok\xce"), QString::fromUtf8("okΞ")); // cut-off UTF-8
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"Gr\xce\xb1", QStringLiteral("Grα")},
+        // A leading byte-order mark is dropped.
+        {"\xef\xbb\xbfplain", "plain"},
+        // Not UTF-8: the old clients' code page.
+        {"\xc1\xe8\xde\xed\xe1", QStringLiteral("Αθήνα")},
+        {"\xe1\xe8\xde\xed\xe1 \xce", QStringLiteral("αθήνα Ξ")},
+        // A server cut the line inside its last character (two, three and four bytes long): the
+        // rest is UTF-8 and the cut character one replacement mark.
+        {"\xce\x91\xce\xb8\xce", QStringLiteral("Αθ\uFFFD")},
+        {"ok\xce", QStringLiteral("ok\uFFFD")},
+        {"\xef\xbb\xbf"
+         "euro \xe2\x82",
+         QStringLiteral("euro \uFFFD")},
+        {"smile \xf0\x9f\x98", QStringLiteral("smile \uFFFD")},
+        // A broken character anywhere else is no cut: Windows-1253.
+        {"\xce\xb1\xe1\xce", QStringLiteral("Ξ±αΞ")},
+        {"\xce ok", QStringLiteral("Ξ ok")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextCodec::decode(c.bytes), c.text) << c.bytes.toHex().toStdString();
     EXPECT_EQ(TextCodec::encode(QString::fromUtf8("Αθήνα")),
               "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1");
 }

@@ -233,3 +233,28 @@ TEST_F(IRCServText, GreekAndEmojiTravelBothWays) {
         EXPECT_EQ(rec.last("PMTextArrived").args.value(3), in.text);
     }
 }
+
+TEST_F(IRCServText, AGreekLineTheServerCutsInsideALetterStaysGreek) {
+    ASSERT_TRUE(login());
+    // bob's lines are as long as the server takes; relayed with bob's prefix they are cut at
+    // 512 bytes and marked "[CUT]". With and without a one-letter pad the cut falls inside a
+    // two-byte letter once.
+    int arrived = 0;
+    int cutInside = 0;
+    for (const QString pad : {"", "x"}) {
+        const QByteArray head = "PRIVMSG " + Nick.toUtf8() + " :" + pad.toUtf8();
+        const QString letters = greek(int(510 - head.size()) / 2);
+        const QString text = pad + letters;
+        bob.sendRaw(head + letters.toUtf8());
+        ASSERT_TRUE(rec.waitFor(QStringLiteral("PMTextArrived"), ++arrived));
+        QString got = rec.last(QStringLiteral("PMTextArrived")).args.value(3);
+        ASSERT_TRUE(got.endsWith(QLatin1String("[CUT]"))) << got.toStdString();
+        got.chop(5);
+        if (got.endsWith(QChar(QChar::ReplacementCharacter))) {
+            ++cutInside;
+            got.chop(1);
+        }
+        EXPECT_TRUE(text.startsWith(got)) << got.toStdString();
+    }
+    EXPECT_EQ(cutInside, 1);
+}

@@ -21,11 +21,16 @@
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/core/modWinManager.h"
 #include "messenger/irc/IRCServ.h"
+#include "messenger/chat/IRCWin.h"
+#include "messenger/main/Connect.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MessengerWindows.h"
 #include "messenger/panels/WindowsPanel.h"
 #include "messenger/panels/frmChanKey.h"
 #include "messenger/panels/frmMsgBox.h"
+#include "platform/hub/Hub.h"
+#include "platform/hub/HubProtocol.h"
+#include "platform/ui/RichTextBox.h"
 #include "tests/support/IrcPeer.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/PromptRecorder.h"
@@ -203,6 +208,77 @@ TEST_F(ChannelsOverIrc, TheSavedChannelsAreJoinedAgainAfterTheServerComesBack) {
     EXPECT_TRUE(waitUntil([&] { return mainWindow(ctx)->IRCServ1().LogedIn; }, 15000));
     EXPECT_TRUE(joined("#one") && joined("#Two"));
     EXPECT_EQ(ctx.settings().ReadSetting("Settings", "ChanList", ""), "#one|#Two|");
+    EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
+    namespace hub = platform::hub;
+    constexpr qint32 PluginId = 3;
+    make("#keyed", "+k sesame");
+    ASSERT_TRUE(oper.join("#plain2"));
+    ctx.settings().WriteSetting("ChanSettings", "CreateOnPM", "T");
+    // The file receiver the entry object starts listens on a free loopback port.
+    ctx.settings().WriteSetting("Settings", "FileTransferPort", "0");
+    ctx.settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
+
+    // The messenger as the host runs it: its entry object on a hub, started by the menu request.
+    platform::Hub core;
+    core.setAddress(hub::HubAddressCore);
+    Connect entry(std::shared_ptr<MessengerContext>(std::shared_ptr<MessengerContext>(), &ctx));
+    auto* own = new platform::Hub(&entry);
+    own->setAddress(PluginId);
+    entry.Init(own, PluginId);
+    core.broadcast(hub::HubMenuRequest, hub::HubAddressCore, hub::HubAddressAll, "Core",
+                   QVariant(qint16(0)));
+    ASSERT_NE(mainWindow(ctx), nullptr);
+    ASSERT_TRUE(joined("#open"));
+
+    // Both channels joined with "Create"; the keyed one through the key prompt after its refusal.
+    for (const QString name : {"plain2", "keyed"}) {
+        panel().Label19_Click();
+        ASSERT_EQ(panel().createPrompts().size(), 1);
+        frmChanKey* create = panel().createPrompts().first();
+        create->Text1().setText(name);
+        create->Picture1_Click(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(waitUntil([&] { return panel().keyPrompt() != nullptr; }));
+    panel().keyPrompt()->Text1().setText("sesame");
+    panel().keyPrompt()->Picture1_Click(0);
+    ASSERT_TRUE(joined("#plain2") && joined("#keyed"));
+
+    // Their windows open with the peer's first lines.
+    const auto window = [&](const QString& channel) -> frmChanChat* {
+        const int slot = ctx.chanWinManager().findChan(channel);
+        return dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
+    };
+    const auto shows = [&](const QString& channel, const QString& text) {
+        return waitUntil([&] {
+            frmChanChat* w = window(channel);
+            return w && w->IRCWin1()->view()->toPlainText().contains(text);
+        });
+    };
+    oper.privmsg("#plain2", "before one");
+    oper.privmsg("#keyed", "before two");
+    ASSERT_TRUE(shows("#plain2", "before one") && shows("#keyed", "before two"));
+    const QPointer<frmChanChat> plain = window("#plain2");
+    const QPointer<frmChanChat> keyed = window("#keyed");
+
+    // OK in the settings: the messenger reconnects and joins the saved and the hand-joined
+    // channels, the keyed one with its stored key.
+    core.broadcast(hub::HubSettingsOK, hub::HubAddressCore, PluginId, "Settings",
+                   QVariant(qint16(0)));
+    ASSERT_TRUE(waitUntil([&] { return mainWindow(ctx)->IRCServ1().LogedIn; }, 15000));
+    EXPECT_TRUE(joined("#open"));
+    ASSERT_TRUE(joined("#plain2") && joined("#keyed"));
+    EXPECT_EQ(ctx.settings().ReadSetting("Settings", "ChanList", ""), "#open|");
+
+    // The windows that stayed open receive again.
+    oper.privmsg("#plain2", "after one");
+    oper.privmsg("#keyed", "after two");
+    EXPECT_TRUE(shows("#plain2", "after one") && shows("#keyed", "after two"));
+    EXPECT_EQ(window("#plain2"), plain.data());
+    EXPECT_EQ(window("#keyed"), keyed.data());
     EXPECT_TRUE(prompts.asked().empty());
 }
 

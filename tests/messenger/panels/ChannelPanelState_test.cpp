@@ -47,6 +47,11 @@ TEST(ChannelPanelState, NameListsCompareWholeNamesIgnoringCase) {
         // The list ends at its first empty piece.
         {"empty piece", "#a||#b|", "#b", false, "#a|#b|", "#a|"},
         {"empty list", "", "#a", false, "#a|", ""},
+        // Servers map the case of A to Z only: the Greek names are two channels.
+        {"non-ASCII case", QStringLiteral("#Ελληνικά|#b|"), QStringLiteral("#ελληνικά"), false,
+         QStringLiteral("#Ελληνικά|#b|#ελληνικά|"), QStringLiteral("#Ελληνικά|#b|")},
+        {"ASCII case beside non-ASCII", QStringLiteral("#Ελληνικά-Net|"),
+         QStringLiteral("#Ελληνικά-NET"), true, QStringLiteral("#Ελληνικά-Net|"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,6 +94,14 @@ TEST(ChannelPanelState, RowsPutTheJoinedChannelsFirstAndMergeTheServersList) {
          {record("#a", "1", "A"), "", record("#c", "1", "C")},
          {{"#a", "A", false}}},
         {"nothing", "", {}, {}},
+        // A listed channel that differs from a joined one only outside A to Z is another row.
+        {"non-ASCII case",
+         QStringLiteral("#Ελληνικά|"),
+         {record(QStringLiteral("#ελληνικά"), "2", "x"),
+          record(QStringLiteral("#ΕΛΛΗΝΙΚΆ"), "1", "y")},
+         {{QStringLiteral("#Ελληνικά"), "", true},
+          {QStringLiteral("#ελληνικά"), "x", false},
+          {QStringLiteral("#ΕΛΛΗΝΙΚΆ"), "y", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,5 +140,32 @@ TEST(ChannelPanelState, PlanKeepsWhatStaysWantedPartsTheRestAndJoinsWithKeys) {
         EXPECT_EQ(plan.lines, c.lines);
         EXPECT_EQ(plan.parted, c.parted);
         EXPECT_EQ(plan.kept, c.kept);
+    }
+}
+
+TEST(ChannelPanelState, RejoinJoinsTheLostChannelsTheSavedListDoesNot) {
+    const auto keyOf = [](const QString& channel) {
+        return channel == QLatin1String("#k") ? QStringLiteral("secret") : QString();
+    };
+    const struct {
+        const char* what;
+        QString lost;
+        QString saved;
+        QStringList lines;
+    } cases[] = {
+        // Joined by hand: joined again, a keyed one with its stored key.
+        {"by hand", "#open|#plain|#k|", "#open|", {"JOIN #plain", "JOIN #k secret"}},
+        // The saved list joins its channels itself, whatever the case it spells them in.
+        {"all saved", "#Open|", "#open|#x|", {}},
+        {"nothing lost", "", "#open|", {}},
+        // Another channel only outside A to Z.
+        {"non-ASCII case",
+         QStringLiteral("#ελληνικά|"),
+         QStringLiteral("#Ελληνικά|"),
+         {QStringLiteral("JOIN #ελληνικά")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChannelPanelState::rejoin(c.lost, c.saved, keyOf), c.lines);
     }
 }

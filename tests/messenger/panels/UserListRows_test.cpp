@@ -40,10 +40,12 @@ struct Rows : UserListRows::Listener {
 TEST(UserListRows, AddingRenamingAndRemovingFollowTheListsRules) {
     using Step = std::function<void(UserListRows&)>;
     const auto add = [](const char* nick, const char* chan) {
-        return Step([=](UserListRows& l) { l.Add(QLatin1String(nick), QLatin1String(chan)); });
+        return Step(
+            [=](UserListRows& l) { l.Add(QString::fromUtf8(nick), QString::fromUtf8(chan)); });
     };
     const auto part = [](const char* nick, const char* chan) {
-        return Step([=](UserListRows& l) { l.Part(QLatin1String(nick), QLatin1String(chan)); });
+        return Step(
+            [=](UserListRows& l) { l.Part(QString::fromUtf8(nick), QString::fromUtf8(chan)); });
     };
     const auto rename = [](const char* from, const char* to) {
         return Step([=](UserListRows& l) { l.Rename(QLatin1String(from), QLatin1String(to)); });
@@ -77,6 +79,9 @@ TEST(UserListRows, AddingRenamingAndRemovingFollowTheListsRules) {
         {"part of one channel keeps the others",
          {add("bob", "#a"), add("bob", "#b"), part("BOB", "#a")},
          {"bob=Bob (Online)@3:#b|"}},
+        {"channels differing only outside A to Z are two, as on the server",
+         {add("bob", "#Ελληνικά"), add("bob", "#ελληνικά"), part("bob", "#Ελληνικά")},
+         {"bob=Bob (Online)@3:#ελληνικά|"}},
         {"part of a nick not listed changes nothing",
          {add("bob", "#a"), part("eve", "#a")},
          {"bob=Bob (Online)@3:#a|"}},
