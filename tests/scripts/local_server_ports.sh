@@ -28,16 +28,8 @@ mkdir -p "$tmp/tmp"
 # ngircd started as root runs as "nobody", which must reach the server folders under TMPDIR.
 chmod 755 "$tmp" "$tmp/tmp"
 export TMPDIR="$tmp/tmp"
-freeport() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-waitfor() { # seconds, command...
-    local limit=$(($1 * 10))
-    shift
-    for _ in $(seq "$limit"); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=script_helpers.sh
+. "$(dirname "$0")/script_helpers.sh"
 open_at() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 dir_of() { echo "$TMPDIR/ardovan-local-irc-$(id -u)-$1"; }
 alive() { [ -f "$(dir_of "$1")/$2" ] && kill -0 "$(cat "$(dir_of "$1")/$2")" 2>/dev/null; }

@@ -33,23 +33,14 @@ export HOME="$tmp/home" TMPDIR="$tmp/tmp" XDG_CONFIG_HOME="$tmp/home/.config"
 export XDG_DATA_HOME="$tmp/home/.local/share" XDG_RUNTIME_DIR="$tmp/runtime"
 export ARDOVAN_BUILD_DIR="$build" ARDOVAN_SKIP_BUILD=1 QT_QPA_PLATFORM=offscreen DISPLAY=:none
 unset WAYLAND_DISPLAY ARDOVAN_HOME TELVORA_HOME ARDOVAN_NO_LOCAL_SERVER
-freeport() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# shellcheck source=script_helpers.sh
+. "$(dirname "$0")/script_helpers.sh"
 # Free ports for the server and the bot's look-up service: another server on this machine
 # (a real run, another test) must not make this one fail.
 ARDOVAN_LOCAL_IRC_PORT="$(freeport)"
 ARDOVAN_LOCAL_LOOKUP_PORT="$(freeport)"
 export ARDOVAN_LOCAL_IRC_PORT ARDOVAN_LOCAL_LOOKUP_PORT
 serverdir="$TMPDIR/ardovan-local-irc-$(id -u)-$ARDOVAN_LOCAL_IRC_PORT"
-
-waitfor() { # seconds, command...
-    local limit=$(($1 * 10))
-    shift
-    for _ in $(seq "$limit"); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 alive() { [ -f "$serverdir/$1" ] && kill -0 "$(cat "$serverdir/$1")" 2>/dev/null; }
 host_up() { # runtime folder
     local pid

@@ -41,12 +41,29 @@
 using ardovan::DefaultHostWindows;
 using Result = ardovan::frmArdovan::StartResult;
 
-TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo) {
-    testsupport::TestHost t;
-    t.writeTestPluginList();
+namespace {
+
+// The test host gets the windows the real host has (to be started after).
+DefaultHostWindows* withRealWindows(testsupport::TestHost& t) {
     auto windows = std::make_unique<DefaultHostWindows>(t.host());
     DefaultHostWindows* w = windows.get();
     t.host().setWindows(std::move(windows));
+    return w;
+}
+
+// A node list of one access point on loopback, for the access-point checker.
+void writeOneNode(testsupport::TestHost& t) {
+    QFile list(t.programFolder() + QStringLiteral("/servers.xml"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("<rss><channel><item><name>A</name><ip>127.0.0.1</ip></item></channel></rss>");
+}
+
+} // namespace
+
+TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo) {
+    testsupport::TestHost t;
+    t.writeTestPluginList();
+    DefaultHostWindows* w = withRealWindows(t);
     ASSERT_EQ(t.start(), Result::Running);
     std::unique_ptr<QObject> witness(
         platform::com::ClassRegistry::createObject(QStringLiteral("Ardovan.TestPlugin")));
@@ -84,9 +101,7 @@ TEST(HostWindows, SettingsAndPanelOpenOnTheRunningHostAndCloseBeforeThePluginsGo
 TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
     testsupport::TestHost t;
     t.writeTestPluginList();
-    auto windows = std::make_unique<DefaultHostWindows>(t.host());
-    DefaultHostWindows* w = windows.get();
-    t.host().setWindows(std::move(windows));
+    DefaultHostWindows* w = withRealWindows(t);
     ASSERT_EQ(t.start(), Result::Running);
 
     // The home page shows this computer's parameters; the adapters row keeps its "-".
@@ -127,14 +142,9 @@ TEST(HostWindows, NetworkToolsOpenOnceEachAndThePanelHomePageIsFilled) {
 TEST(HostWindows, TrayCommandsBringTheirMinimisedWindowsBack) {
     testsupport::TestHost t;
     t.writePluginList("");
-    auto windows = std::make_unique<DefaultHostWindows>(t.host());
-    DefaultHostWindows* w = windows.get();
-    t.host().setWindows(std::move(windows));
+    DefaultHostWindows* w = withRealWindows(t);
     ASSERT_EQ(t.start(), Result::Running);
-    QFile list(t.programFolder() + QStringLiteral("/servers.xml"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("<rss><channel><item><name>A</name><ip>127.0.0.1</ip></item></channel></rss>");
-    list.close();
+    writeOneNode(t);
     ardovan::TrayCommands commands(t.host());
     const auto extras = []() -> QWidget* {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -195,9 +205,7 @@ TEST(HostWindows, TheMapRunsInAProgramOfItsOwnOnTheConfiguredServersPage) {
     {
         testsupport::TestHost t;
         t.writePluginList("");
-        auto windows = std::make_unique<DefaultHostWindows>(t.host());
-        DefaultHostWindows* w = windows.get();
-        t.host().setWindows(std::move(windows));
+        DefaultHostWindows* w = withRealWindows(t);
         ASSERT_EQ(t.start(), Result::Running);
         t.host().registry().set(QStringLiteral("\\Ardovan"), QStringLiteral("Web Server"),
                                 QStringLiteral("127.0.0.1:%1").arg(web.port()),
@@ -264,9 +272,7 @@ TEST(HostWindows, AMapThatCannotRunIsToldInABoxNamingWhatIsMissing) {
         testsupport::PromptRecorder prompts;
         testsupport::TestHost t;
         t.writePluginList("");
-        auto windows = std::make_unique<DefaultHostWindows>(t.host());
-        DefaultHostWindows* w = windows.get();
-        t.host().setWindows(std::move(windows));
+        DefaultHostWindows* w = withRealWindows(t);
         ASSERT_EQ(t.start(), Result::Running);
         w->setMapProgram(c.program);
         w->showMap();
@@ -287,9 +293,7 @@ TEST(HostWindows, AMapThatCannotRunIsToldInABoxNamingWhatIsMissing) {
 TEST(HostWindows, TheHiddenNetworkToolsButtonsOpenTheirWindows) {
     testsupport::TestHost t;
     t.writePluginList("");
-    auto windows = std::make_unique<DefaultHostWindows>(t.host());
-    DefaultHostWindows* w = windows.get();
-    t.host().setWindows(std::move(windows));
+    DefaultHostWindows* w = withRealWindows(t);
     ASSERT_EQ(t.start(), Result::Running);
     using Form = ardovan::HostWindows::DevForm;
     ardovan::frmNetTools tools({}, &t.host().windows());
@@ -367,14 +371,9 @@ TEST(HostWindows, TheHiddenNetworkToolsButtonsOpenTheirWindows) {
 TEST(HostWindows, TheAccessPointCommandOpensTheChecker) {
     testsupport::TestHost t;
     t.writePluginList("");
-    auto windows = std::make_unique<DefaultHostWindows>(t.host());
-    DefaultHostWindows* w = windows.get();
-    t.host().setWindows(std::move(windows));
+    DefaultHostWindows* w = withRealWindows(t);
     ASSERT_EQ(t.start(), Result::Running);
-    QFile list(t.programFolder() + QStringLiteral("/servers.xml"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("<rss><channel><item><name>A</name><ip>127.0.0.1</ip></item></channel></rss>");
-    list.close();
+    writeOneNode(t);
 
     ardovan::TrayCommands commands(t.host());
     commands.dispatch(1, QString(), 1401);
