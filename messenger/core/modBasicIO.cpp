@@ -100,6 +100,10 @@ QString IrcNameKey(const QString& name) {
     return properCase(name, asciiLower, asciiLower);
 }
 
+bool SameIrcName(const QString& a, const QString& b) {
+    return IrcNameKey(a) == IrcNameKey(b);
+}
+
 double LeadingNumber(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))

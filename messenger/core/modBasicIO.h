@@ -33,6 +33,8 @@ QString ProperCaseAscii(const QString& text);
 // are the same channel there exactly when their keys are equal ("#Radio" and "#RADIO" are;
 // "#Ελληνικά" and "#ελληνικά" are two channels).
 QString IrcNameKey(const QString& name);
+// Whether two names are one channel on the server (their IrcNameKey keys are equal).
+bool SameIrcName(const QString& a, const QString& b);
 
 // The leading number of a text, as settings and list files store numbers: leading blanks
 // skipped, an optional sign, digits and an optional fraction; 0 when the text has none.

@@ -98,8 +98,7 @@ ChannelsPanel::~ChannelsPanel() {
 }
 
 bool ChannelsPanel::isSystemChannel(const QString& channel) const {
-    return modBasicIO::IrcNameKey(channel) ==
-           modBasicIO::IrcNameKey(m_context.globals().SysChannel);
+    return modBasicIO::SameIrcName(channel, m_context.globals().SysChannel);
 }
 
 QString ChannelsPanel::keyOf(const QString& channel) {

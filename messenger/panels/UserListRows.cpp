@@ -10,13 +10,10 @@ namespace telvora {
 namespace {
 
 // Channels as the server tells them apart: "#Ελληνικά" and "#ελληνικά" are two.
-bool sameChannel(const QString& a, const QString& b) {
-    return modBasicIO::IrcNameKey(a) == modBasicIO::IrcNameKey(b);
-}
-
 bool hasChannel(const QStringList& channels, const QString& channel) {
-    return std::any_of(channels.begin(), channels.end(),
-                       [&channel](const QString& c) { return sameChannel(c, channel); });
+    return std::any_of(channels.begin(), channels.end(), [&channel](const QString& c) {
+        return modBasicIO::SameIrcName(c, channel);
+    });
 }
 
 } // namespace
@@ -170,8 +167,8 @@ void UserListRows::Part(const QString& Nickname, const QString& Channel) {
         return;
     Row& row = *m_rows[size_t(found)];
     // The server may spell the channel otherwise than the join did.
-    const qsizetype removed =
-        row.channels.removeIf([&Channel](const QString& c) { return sameChannel(c, Channel); });
+    const qsizetype removed = row.channels.removeIf(
+        [&Channel](const QString& c) { return modBasicIO::SameIrcName(c, Channel); });
     if (row.channels.isEmpty())
         removeRow(found);
     else if (removed > 0 && m_listener)
