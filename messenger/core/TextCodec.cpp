@@ -15,11 +15,20 @@ QString TextCodec::decode(const QByteArray& bytes) {
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    // A server cuts a long line at its byte limit, often inside the last character. A decoder
-    // that keeps its state holds such a tail back without an error: the line is UTF-8 then.
-    QStringDecoder cut(QStringDecoder::Utf8);
-    const QString head = cut.decode(bytes);
-    if (!cut.hasError())
+    return Cp1253::decode(bytes);
+}
+
+QString TextCodec::decodeIrcLine(const QByteArray& bytes, bool cut) {
+    if (!cut && bytes.size() < IrcLineLimit)
+        return decode(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // A decoder that keeps its state holds a character cut at the end back without an error.
+    QStringDecoder cutShort(QStringDecoder::Utf8);
+    const QString head = cutShort.decode(bytes);
+    if (!cutShort.hasError())
         return head + QChar(QChar::ReplacementCharacter);
     return Cp1253::decode(bytes);
 }

@@ -11,10 +11,18 @@ namespace telvora {
 // with CR LF and read accepting CR LF or LF; files that matter are replaced atomically.
 class TextCodec {
 public:
+    // The bytes a server allows in one IRC line, without its CR LF.
+    static constexpr qsizetype IrcLineLimit = 510;
+
     // UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is dropped), else
-    // Windows-1253. Decide per unit: one IRC line, one whole file. Bytes that are valid UTF-8 but
-    // for a character cut short at their very end are UTF-8, the cut character shown as U+FFFD.
+    // Windows-1253. Decide per unit: one IRC line, one whole file.
     static QString decode(const QByteArray& bytes);
+    // One IRC line as received, without its line end. A server cuts a line that outgrows its
+    // limit at a byte, often inside the last character: a line it cut (`cut`, when it marked the
+    // cut) or one that fills the limit is UTF-8 also when only its last character is cut short,
+    // shown as U+FFFD. Any other line decodes as `decode` does: a short Windows-1253 line ending
+    // in a Greek letter is no cut UTF-8 line.
+    static QString decodeIrcLine(const QByteArray& bytes, bool cut = false);
     static QByteArray encode(const QString& text) { return text.toUtf8(); }
 
     // Lines ended by CR LF or LF; the terminator of the last line is optional and makes no empty

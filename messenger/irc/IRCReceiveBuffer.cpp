@@ -142,8 +142,9 @@ QString IRCReceiveBuffer::decode(const QByteArray& line) {
     // which may fall inside a character: the cut character is then no longer the line's end.
     static const QByteArray CutMark = QByteArrayLiteral("[CUT]");
     if (line.endsWith(CutMark))
-        return TextCodec::decode(line.chopped(CutMark.size())) + QLatin1String(CutMark);
-    return TextCodec::decode(line);
+        return TextCodec::decodeIrcLine(line.chopped(CutMark.size()), true) +
+               QLatin1String(CutMark);
+    return TextCodec::decodeIrcLine(line);
 }
 
 } // namespace telvora

@@ -12,8 +12,8 @@ namespace telvora {
 // The IRC control's receive buffer: socket bytes in, one text line out at a time.
 // Every LF is dropped and every CR ends a line, so CR LF, a bare CR and a split line end all
 // behave alike. Lines are decoded as UTF-8, or as Windows-1253 when they are not valid UTF-8;
-// a line the server cut inside a character stays UTF-8 (TextCodec), also when the server marks
-// the cut with "[CUT]" after it, as ngircd does.
+// a line the server cut inside a character stays UTF-8 (TextCodec::decodeIrcLine), also when the
+// server marks the cut with "[CUT]" after it, as ngircd does.
 // A line that grows past MaxLineBytes without an end is thrown away up to its end, so a peer
 // that never ends a line cannot make the buffer grow without bound.
 class IRCReceiveBuffer {
