@@ -35,7 +35,8 @@ public:
         virtual void hideWindow() = 0;
         // Closes the window for good (deleted later).
         virtual void unloadWindow() = 0;
-        // Makes the window the foreground window, shown and no longer minimised.
+        // Makes the window the foreground window, shown and no longer minimised, with the
+        // keyboard in its input box.
         virtual void bringToFront() = 0;
         virtual bool isForeground() const = 0;
     };

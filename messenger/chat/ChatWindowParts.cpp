@@ -296,7 +296,7 @@ void ChatWindowParts::setTimeStamp(bool on) {
 }
 
 void ChatWindowParts::showWindow() {
-    WindowFront::showRestored(m_window);
+    focusWindow();
 }
 
 void ChatWindowParts::showInBackground() {
@@ -306,17 +306,18 @@ void ChatWindowParts::showInBackground() {
 void ChatWindowParts::restoreWindow() {
     m_window->setWindowState(m_window->windowState() &
                              ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_window->show();
+    focusWindow();
     m_window->update();
 }
 
 void ChatWindowParts::focusWindow() {
     WindowFront::bringToFront(m_window);
+    // Until the window manager activates the window this names the widget that gets the keys.
     m_text1->setFocus();
 }
 
 void ChatWindowParts::bringToFront() {
-    WindowFront::bringToFront(m_window);
+    focusWindow();
 }
 
 bool ChatWindowParts::isForeground() const {

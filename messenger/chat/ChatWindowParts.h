@@ -93,14 +93,14 @@ public:
     void unloadWindow();
     void AddIRCLine(const QString& Text, quint8 ForeColor, quint8 BackColor);
     void setTimeStamp(bool on);
-    // Shown, no longer minimised; neither raised nor activated.
+    // Every show the member asks for: shown, no longer minimised, in front and activated, with
+    // the keyboard in the input box. restoreWindow also takes a maximised window back to normal.
     void showWindow();
-    // Shown without taking the keyboard, when it was hidden.
-    void showInBackground();
     void restoreWindow();
-    // In front, activated, with the input focus in the box.
     void focusWindow();
     void bringToFront();
+    // Shown without taking the keyboard, when it was hidden: for text that arrived.
+    void showInBackground();
     bool isForeground() const;
     void setCaption(const QString& caption);
 

@@ -41,13 +41,15 @@ public:
     // Inserts an emoticon code at the caret of the input box.
     virtual void Emotion(const QString& Code) = 0;
 
-    // Shows the window; a hidden or minimised window becomes visible again.
+    // Shows the window to the member: a hidden or minimised window becomes visible again, in
+    // front and with the keyboard in its input box.
     virtual void showWindow() = 0;
     // Hides the window; it stays in the table and keeps receiving.
     virtual void hideWindow() = 0;
     // Brings the shown window to the front with the input focus.
     virtual void focusWindow() = 0;
-    // Shows the window in its normal state (neither minimised nor maximised) and repaints it.
+    // Shows the window to the member in its normal state (neither minimised nor maximised), with
+    // the keyboard, and repaints it.
     virtual void restoreWindow() = 0;
 };
 

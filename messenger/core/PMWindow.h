@@ -30,13 +30,15 @@ public:
     // window shows the server's answer, so nothing looks delivered that was lost.
     virtual void noSuchNick(const QString& ServerText) { Q_UNUSED(ServerText); }
 
-    // Shows the window; a hidden or minimised window becomes visible again.
+    // Shows the window to the member: a hidden or minimised window becomes visible again, in
+    // front and with the keyboard in its input box.
     virtual void showWindow() = 0;
     // Brings the shown window to the front with the input focus.
     virtual void focusWindow() = 0;
     // Hides the window; it stays in the table and keeps receiving.
     virtual void hideWindow() = 0;
-    // Shows the window in its normal state (neither minimised nor maximised) and repaints it.
+    // Shows the window to the member in its normal state (neither minimised nor maximised), with
+    // the keyboard, and repaints it.
     virtual void restoreWindow() = 0;
     // Clears the unread mark; the open-windows lists are rebuilt when there was one.
     virtual void unNotice() = 0;

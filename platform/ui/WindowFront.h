@@ -16,7 +16,8 @@ public:
     static void bringToFront(QWidget* window);
     // Shows a hidden `window` without taking the keyboard from the window that has it: Qt does
     // not activate it, and the window manager is told not to focus it when it maps it
-    // (_NET_WM_USER_TIME 0). A window already shown, minimised or not, is left as it is.
+    // (_NET_WM_USER_TIME 0). Only this show: a later show of the same window takes the keyboard
+    // again. A window already shown, minimised or not, is left as it is.
     static void showInBackground(QWidget* window);
 };
 

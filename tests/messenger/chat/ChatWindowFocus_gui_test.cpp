@@ -10,10 +10,12 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "messenger/chat/frmChanChat.h"
@@ -23,6 +25,7 @@
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/core/modWinManager.h"
 #include "messenger/panels/UserList.h"
+#include "messenger/panels/WindowsPanel.h"
 #include "platform/ui/X11Desktop.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/QtPrinters.h"
@@ -59,6 +62,14 @@ bool type(const QString& text) {
     return QProcess::execute(QStringLiteral("xdotool"),
                              {QStringLiteral("type"), QStringLiteral("--delay"),
                               QStringLiteral("20"), text}) == 0;
+}
+
+// A click of the member's mouse at a point of the screen.
+bool click(const QPoint& at) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(at.x()), QString::number(at.y()),
+                              QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
 // openbox handles what reaches it in order: once it has answered a request made now, it is
@@ -112,6 +123,43 @@ QString which(const QWidget* w, const QWidget& a, const QWidget& b) {
     return w == &a ? QStringLiteral("A") : w == &b ? QStringLiteral("B") : QStringLiteral("other");
 }
 
+// A messenger of the role run with real chat windows and no connection: what is sent goes
+// nowhere, popups and beeps are off, and channel text may open its window.
+struct Messenger {
+    testsupport::TestHome home;
+    testsupport::PromptRecorder prompts;
+    MessengerContext ctx;
+
+    Messenger() {
+        ctx.ensureFolders();
+        UserList::installFactory(ctx);
+        PMConversation::Links pmLinks = frmPM::messengerLinks(ctx);
+        pmLinks.SendPM = [](const QString&, const QString&, bool) {};
+        pmLinks.ShowPopup = [](const QString&, const QString&) {};
+        frmPM::installFactory(ctx, pmLinks);
+        ctx.winManager().setBeep([] {});
+        ChanConversation::Links chanLinks = frmChanChat::messengerLinks(ctx);
+        chanLinks.SendPM = [](const QString&, const QString&, bool) {};
+        chanLinks.SendIRC = [](const QString&) {};
+        chanLinks.ShowPopup = [](const QString&, const QString&) {};
+        frmChanChat::installFactory(ctx, chanLinks);
+        ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
+                                    QStringLiteral("T"));
+    }
+};
+
+// What the role runs print, as a map from the first word of a line to the rest.
+QMap<QString, QString> printed(const QByteArray& output) {
+    QMap<QString, QString> seen;
+    for (const QByteArray& line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        if (space > 0)
+            seen.insert(text.left(space), text.mid(space + 1));
+    }
+    return seen;
+}
+
 } // namespace
 
 TEST(ChatWindowFocus, Role) {
@@ -121,23 +169,8 @@ TEST(ChatWindowFocus, Role) {
             c = &each;
     if (!c)
         GTEST_SKIP() << "only on the desktop of TextOpensAWindowBehindTheOneTheMemberTypesIn";
-    testsupport::TestHome home;
-    testsupport::PromptRecorder prompts;
-    MessengerContext ctx;
-    ctx.ensureFolders();
-    UserList::installFactory(ctx);
-    PMConversation::Links pmLinks = frmPM::messengerLinks(ctx);
-    pmLinks.SendPM = [](const QString&, const QString&, bool) {};
-    pmLinks.ShowPopup = [](const QString&, const QString&) {};
-    frmPM::installFactory(ctx, pmLinks);
-    ctx.winManager().setBeep([] {});
-    ChanConversation::Links chanLinks = frmChanChat::messengerLinks(ctx);
-    chanLinks.SendPM = [](const QString&, const QString&, bool) {};
-    chanLinks.SendIRC = [](const QString&) {};
-    chanLinks.ShowPopup = [](const QString&, const QString&) {};
-    frmChanChat::installFactory(ctx, chanLinks);
-    ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("CreateOnPM"),
-                                QStringLiteral("T"));
+    Messenger m;
+    MessengerContext& ctx = m.ctx;
     if (c->value)
         ctx.settings().WriteSetting(
             c->channel ? QStringLiteral("ChanSettings") : QStringLiteral("PMSettings"),
@@ -181,6 +214,14 @@ TEST(ChatWindowFocus, Role) {
                 return QApplication::activeWindow() == b && xFocus(*a, *b) == QLatin1String("B");
             },
             10000);
+        // He answers at once: the caret waits in the new window's input line.
+        ASSERT_TRUE(type(QStringLiteral("xyz")));
+        testsupport::waitUntil(
+            [&] {
+                return a->Text1()->text().contains(QLatin1String("xyz")) ||
+                       bText->text().contains(QLatin1String("xyz"));
+            },
+            5000);
     } else {
         // The member goes on typing.
         ASSERT_TRUE(type(QStringLiteral("xyz")));
@@ -212,21 +253,145 @@ TEST(ChatWindowFocus, TextOpensAWindowBehindTheOneTheMemberTypesIn) {
         const QByteArray output = desktop.runRole(QStringLiteral("ChatWindowFocus.Role"),
                                                   QLatin1String(c.name), &failure);
         ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
-        QMap<QString, QString> seen;
-        for (const QByteArray& line : output.split('\n')) {
-            const QString text = QString::fromUtf8(line);
-            const qsizetype space = text.indexOf(QLatin1Char(' '));
-            if (space > 0)
-                seen.insert(text.left(space), text.mid(space + 1));
-        }
+        const QMap<QString, QString> seen = printed(output);
         ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
         const QString front = c.takesFront ? QStringLiteral("B") : QStringLiteral("A");
         EXPECT_EQ(seen.value(QStringLiteral("active")), front);
         EXPECT_EQ(seen.value(QStringLiteral("xfocus")), front);
-        if (!c.takesFront) {
+        if (c.takesFront) {
+            EXPECT_EQ(seen.value(QStringLiteral("keysA")), QStringLiteral("abc"));
+            EXPECT_EQ(seen.value(QStringLiteral("keysB")), QStringLiteral("xyz"));
+        } else {
             // Every key reached the window he types in, none the new one.
             EXPECT_EQ(seen.value(QStringLiteral("keysA")), QStringLiteral("abcxyz"));
             EXPECT_EQ(seen.value(QStringLiteral("keysB")), QString());
         }
+    }
+}
+
+namespace {
+
+// How the member brings back a window that text opened behind him.
+struct BackCase {
+    const char* name;  // the role of the run on the desktop
+    bool channel;      // a channel window, left open behind; else a private one he closed
+    bool hideInactive; // "Hide inactive windows" as he left it
+    bool byCheckBox;   // he selects its row and then clicks the box; else he clicks the row
+};
+
+const BackCase BackCases[] = {
+    {"back-row", false, true, false},           // the row, with the box ticked as it starts
+    {"back-row-unticked", false, false, false}, // the row, every window left as it is
+    {"back-check-box", false, true, true},      // unticking the box shows the chosen one again
+    {"back-channel-row", true, true, false},    // a channel window shown behind, its row
+};
+
+QPoint rowCentre(const QTreeWidget& list, int row) {
+    const QRect r = list.visualItemRect(list.topLevelItem(row));
+    return list.viewport()->mapToGlobal(r.center());
+}
+
+QPoint boxCentre(const QCheckBox& box) {
+    return box.mapToGlobal(QPoint(8, box.height() / 2));
+}
+
+} // namespace
+
+TEST(ChatWindowFocus, ComesBackRole) {
+    const BackCase* c = nullptr;
+    for (const BackCase& each : BackCases)
+        if (TestDesktop::role() == QLatin1String(each.name))
+            c = &each;
+    if (!c)
+        GTEST_SKIP() << "only on the desktop of AWindowTheMemberBringsBackTakesTheKeyboard";
+    Messenger m;
+    MessengerContext& ctx = m.ctx;
+
+    // The member works on the main window's Windows page.
+    WindowsPanel page(ctx);
+    page.setWindowTitle(QStringLiteral("Telvora"));
+    page.resize(420, 320);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return QApplication::activeWindow() == &page; }, 10000));
+
+    // Text opens a window behind him.
+    QWidget* b = nullptr;
+    QLineEdit* bText = nullptr;
+    if (c->channel) {
+        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
+                                            QStringLiteral("hello all"), QString());
+        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
+        b = chan;
+        bText = chan ? chan->Text1() : nullptr;
+    } else {
+        ctx.winManager().PMDistribute(QStringLiteral("carol"), QStringLiteral("hello bob"),
+                                      QString());
+        auto* pm = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(0));
+        b = pm;
+        bText = pm ? pm->Text1() : nullptr;
+    }
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isVisible());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    std::printf("opened %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
+
+    // A private window he closes (hidden, with the box ticked).
+    if (!c->channel) {
+        b->close();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !b->isVisible(); }, 10000));
+    }
+    page.RefreshWindows();
+    ASSERT_EQ(page.ListView1().topLevelItemCount(), 1);
+    ASSERT_TRUE(windowManagerCaughtUp());
+    if (!c->hideInactive) {
+        ASSERT_TRUE(click(boxCentre(page.Check1())));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !page.Check1().isChecked(); }, 10000));
+    }
+    if (c->byCheckBox) {
+        page.ListView1().setCurrentItem(page.ListView1().topLevelItem(0));
+        ASSERT_TRUE(click(boxCentre(page.Check1())));
+    } else {
+        ASSERT_TRUE(click(rowCentre(page.ListView1(), 0)));
+    }
+    testsupport::waitUntil([&] { return b->isVisible() && QApplication::activeWindow() == b; },
+                           10000);
+    ASSERT_TRUE(windowManagerCaughtUp());
+
+    // He types his answer.
+    ASSERT_TRUE(type(QStringLiteral("xyz")));
+    testsupport::waitUntil([&] { return bText->text().contains(QLatin1String("xyz")); }, 5000);
+    std::printf("shown %s\n", b->isVisible() ? "yes" : "no");
+    std::printf("active %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
+    std::printf("xfocus %s\n", qPrintable(xFocus(page, *b)));
+    std::printf("keysB %s\n", qPrintable(bText->text()));
+    std::fflush(stdout);
+}
+
+TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
+    const QString missing = TestDesktop::missingPrograms(false);
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool not installed (scripts/setup installs it)";
+    TestDesktop desktop(TestDesktop::Options{});
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
+    for (const BackCase& c : BackCases) {
+        SCOPED_TRACE(c.name);
+        QString failure;
+        const QByteArray output = desktop.runRole(QStringLiteral("ChatWindowFocus.ComesBackRole"),
+                                                  QLatin1String(c.name), &failure);
+        ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
+        const QMap<QString, QString> seen = printed(output);
+        ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
+        // Text left the keyboard on the page he works on; the window he asked for took it.
+        EXPECT_EQ(seen.value(QStringLiteral("opened")), QStringLiteral("A"));
+        EXPECT_EQ(seen.value(QStringLiteral("shown")), QStringLiteral("yes"));
+        EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("B"));
+        EXPECT_EQ(seen.value(QStringLiteral("xfocus")), QStringLiteral("B"));
+        EXPECT_EQ(seen.value(QStringLiteral("keysB")), QStringLiteral("xyz"));
     }
 }
