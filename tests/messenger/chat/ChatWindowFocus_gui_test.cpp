@@ -339,8 +339,17 @@ TEST(ChatWindowFocus, ComesBackRole) {
     ASSERT_TRUE(windowManagerCaughtUp());
     std::printf("opened %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
 
-    // A private window he closes (hidden, with the box ticked).
-    if (!c->channel) {
+    if (c->channel) {
+        // Hidden, as a click on another row hides it; more text in the channel shows it behind
+        // him again, and the window bar or the list is where he looks for it.
+        b->hide();
+        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
+                                            QStringLiteral("anyone?"), QString());
+        ASSERT_TRUE(b->isVisible());
+        ASSERT_TRUE(windowManagerCaughtUp());
+        std::printf("reopened %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
+    } else {
+        // A private window he closes: hidden, with the box ticked.
         b->close();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !b->isVisible(); }, 10000));
     }
@@ -389,6 +398,8 @@ TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
         ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
         // Text left the keyboard on the page he works on; the window he asked for took it.
         EXPECT_EQ(seen.value(QStringLiteral("opened")), QStringLiteral("A"));
+        if (c.channel)
+            EXPECT_EQ(seen.value(QStringLiteral("reopened")), QStringLiteral("A"));
         EXPECT_EQ(seen.value(QStringLiteral("shown")), QStringLiteral("yes"));
         EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("B"));
         EXPECT_EQ(seen.value(QStringLiteral("xfocus")), QStringLiteral("B"));
