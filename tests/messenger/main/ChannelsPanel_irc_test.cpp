@@ -94,6 +94,20 @@ protected:
     bool joined(const QString& channel) {
         return waitUntil([&] { return panel().CurrentList.contains(channel + "|"); }, 8000);
     }
+    // Joins "#name" by hand, with "Create".
+    void create(const QString& name) {
+        panel().Label19_Click();
+        ASSERT_EQ(panel().createPrompts().size(), 1);
+        frmChanKey* prompt = panel().createPrompts().first();
+        prompt->Text1().setText(name);
+        prompt->Picture1_Click(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frmChanChat* window(const QString& channel) {
+        const int slot = ctx.chanWinManager().findChan(channel);
+        return slot < 0 ? nullptr
+                        : dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
+    }
     // The peer makes a channel (so it is its operator) and sets a mode on it.
     void make(const QString& channel, const QString& mode) {
         ASSERT_TRUE(oper.join(channel));
@@ -234,24 +248,14 @@ TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
     ASSERT_TRUE(joined("#open"));
 
     // Both channels joined with "Create"; the keyed one through the key prompt after its refusal.
-    for (const QString name : {"plain2", "keyed"}) {
-        panel().Label19_Click();
-        ASSERT_EQ(panel().createPrompts().size(), 1);
-        frmChanKey* create = panel().createPrompts().first();
-        create->Text1().setText(name);
-        create->Picture1_Click(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (const QString name : {"plain2", "keyed"})
+        create(name);
     ASSERT_TRUE(waitUntil([&] { return panel().keyPrompt() != nullptr; }));
     panel().keyPrompt()->Text1().setText("sesame");
     panel().keyPrompt()->Picture1_Click(0);
     ASSERT_TRUE(joined("#plain2") && joined("#keyed"));
 
     // Their windows open with the peer's first lines.
-    const auto window = [&](const QString& channel) -> frmChanChat* {
-        const int slot = ctx.chanWinManager().findChan(channel);
-        return dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
-    };
     const auto shows = [&](const QString& channel, const QString& text) {
         return waitUntil([&] {
             frmChanChat* w = window(channel);
