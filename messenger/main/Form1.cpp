@@ -35,6 +35,7 @@
 #include "messenger/panels/UsersPanel.h"
 #include "messenger/main/modSysPMHandle.h"
 #include "messenger/core/modBasicIO.h"
+#include "messenger/panels/ChannelPanelState.h"
 #include "messenger/panels/ChannelsPanel.h"
 #include "messenger/panels/WindowsPanel.h"
 #include "platform/ui/Prompts.h"
@@ -367,6 +368,17 @@ void Form1::Reconnect() {
 void Form1::SendPM(const QString& target, const QString& text, bool ctcp) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("SendPM"));
     trap.step([&] { m_irc->SendText(target, text, ctcp); });
+}
+
+void Form1::SendIRC(const QString& line) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("SendIRC"));
+    // A PART sent while the connection is down waits in the queue behind the joins of the
+    // login: the channel it leaves must not be among them.
+    trap.step([&] {
+        for (const QString& channel : ChannelPanelState::partedBy(line))
+            m_channelsPanel->memberLeft(channel);
+    });
+    trap.step([&] { m_irc->SendIRC(line); });
 }
 
 void Form1::CreateChannelList(const QString& channels) {

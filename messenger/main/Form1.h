@@ -53,6 +53,8 @@ public:
     void RefreshSettings();
     // The chat windows' way to send: a PRIVMSG to a nick or a channel, CTCP-quoted when `ctcp`.
     void SendPM(const QString& target, const QString& text, bool ctcp);
+    // The chat windows' way to send a raw line (a channel window's PART), queued until the login.
+    void SendIRC(const QString& line);
     // Joins the wanted channels ("#a|#b|") with their keys and keeps the list.
     void CreateChannelList(const QString& channels);
     // Rebuilds the open-windows list and the window bar after a window table or a window's

@@ -67,7 +67,7 @@ Form1& loadMainWindow(MessengerContext& context) {
         };
         context.services().SendIRC = [&context](const QString& Line) {
             if (Form1* main = mainWindow(context))
-                main->IRCServ1().SendIRC(Line);
+                main->SendIRC(Line);
         };
         installUserServices(context);
         window->Form_Load();

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "messenger/core/modBasicIO.h"
+#include "messenger/irc/IRCLine.h"
 
 namespace telvora {
 
@@ -122,6 +123,14 @@ QStringList ChannelPanelState::rejoin(const QString& lostList, const QString& sa
             lines << joinLine(channel, keyOf);
     }
     return lines;
+}
+
+QStringList ChannelPanelState::partedBy(const QString& line) {
+    const IRCLine parsed = IRCLine::parse(line);
+    if (parsed.Command != QLatin1String("PART"))
+        return {};
+    const QString targets = parsed.param(0).isEmpty() ? parsed.Tailing : parsed.param(0);
+    return targets.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 QString ChannelPanelState::joinLine(const QString& channel,

@@ -62,6 +62,10 @@ public:
     static QStringList rejoin(const QString& lostList, const QString& savedList,
                               const std::function<QString(const QString&)>& keyOf);
 
+    // The channels a raw line we send leaves: those of a PART ("PART #a,#b :bye"), none for any
+    // other line.
+    static QStringList partedBy(const QString& line);
+
 private:
     static QString joinLine(const QString& channel,
                             const std::function<QString(const QString&)>& keyOf);

@@ -238,6 +238,10 @@ void ChannelsPanel::rejoinLost(const QString& savedList) {
         send(line);
 }
 
+void ChannelsPanel::memberLeft(const QString& Channel) {
+    m_lostList = ChannelPanelState::withoutName(m_lostList, Channel);
+}
+
 void ChannelsPanel::IRCServ1_YouJoinChannel(const QString& Channel) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouJoinChannel"));
     if (isSystemChannel(Channel)) {
@@ -350,6 +354,14 @@ void ChannelsPanel::userCheckChange() {
 void ChannelsPanel::tmrRefreshUsers_Timer() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("tmrRefreshUsers_Timer"));
     trap.step([&] { m_tmrRefreshUsers.stop(); });
+    // Checks applied while the connection is down part nothing, yet what they leave out the
+    // member has left.
+    trap.step([&] {
+        for (const QString& channel : ChannelPanelState::names(m_lostList)) {
+            if (!ChannelPanelState::listHas(PendingList, channel))
+                memberLeft(channel);
+        }
+    });
     trap.step([&] { CreateChannelList(PendingList); });
 }
 

@@ -55,6 +55,9 @@ public:
     // connection was lost that `savedList` (Settings\ChanList, joined anyway) does not hold:
     // those joined with "Create" or a double-click, whose windows stay open.
     void rejoinLost(const QString& savedList);
+    // The member left `Channel` (a channel window's Part, the checks he applied): a rejoin after
+    // the next login leaves it out.
+    void memberLeft(const QString& Channel);
 
     // Handlers of the IRC control's events.
     void IRCServ1_ChannelListReply(const QStringList& Channels);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -93,6 +94,20 @@ protected:
     }
     bool joined(const QString& channel) {
         return waitUntil([&] { return panel().CurrentList.contains(channel + "|"); }, 8000);
+    }
+    // Joins "#name" by hand, with "Create".
+    void create(const QString& name) {
+        panel().Label19_Click();
+        ASSERT_EQ(panel().createPrompts().size(), 1);
+        frmChanKey* prompt = panel().createPrompts().first();
+        prompt->Text1().setText(name);
+        prompt->Picture1_Click(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frmChanChat* window(const QString& channel) {
+        const int slot = ctx.chanWinManager().findChan(channel);
+        return slot < 0 ? nullptr
+                        : dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
     }
     // The peer makes a channel (so it is its operator) and sets a mode on it.
     void make(const QString& channel, const QString& mode) {
@@ -234,24 +249,14 @@ TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
     ASSERT_TRUE(joined("#open"));
 
     // Both channels joined with "Create"; the keyed one through the key prompt after its refusal.
-    for (const QString name : {"plain2", "keyed"}) {
-        panel().Label19_Click();
-        ASSERT_EQ(panel().createPrompts().size(), 1);
-        frmChanKey* create = panel().createPrompts().first();
-        create->Text1().setText(name);
-        create->Picture1_Click(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (const QString name : {"plain2", "keyed"})
+        create(name);
     ASSERT_TRUE(waitUntil([&] { return panel().keyPrompt() != nullptr; }));
     panel().keyPrompt()->Text1().setText("sesame");
     panel().keyPrompt()->Picture1_Click(0);
     ASSERT_TRUE(joined("#plain2") && joined("#keyed"));
 
     // Their windows open with the peer's first lines.
-    const auto window = [&](const QString& channel) -> frmChanChat* {
-        const int slot = ctx.chanWinManager().findChan(channel);
-        return dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(slot));
-    };
     const auto shows = [&](const QString& channel, const QString& text) {
         return waitUntil([&] {
             frmChanChat* w = window(channel);
@@ -281,6 +286,82 @@ TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
     EXPECT_EQ(window("#keyed"), keyed.data());
     EXPECT_TRUE(prompts.asked().empty());
 }
+
+namespace {
+
+// How the member leaves a channel while the connection is down.
+enum class Leave {
+    // "Part channel" in the channel's window: its PART waits in the queue for the login.
+    PartInItsWindow,
+    // Unticked on the Channels page just before the drop: the list is applied, five seconds
+    // after the change, while the connection is down.
+    UntickOnTheChannelsPage,
+};
+
+const char* name(Leave way) {
+    return way == Leave::PartInItsWindow ? "PartInItsWindow" : "UntickOnTheChannelsPage";
+}
+
+void PrintTo(Leave way, std::ostream* os) {
+    *os << name(way);
+}
+
+class ChannelLeftWhileDisconnected : public ChannelsOverIrc,
+                                     public ::testing::WithParamInterface<Leave> {};
+
+} // namespace
+
+TEST_P(ChannelLeftWhileDisconnected, IsNotJoinedAgainWhileTheOneKeptIs) {
+    Form1& w = start();
+    ASSERT_TRUE(joined("#open"));
+    create("left");
+    create("kept");
+    ASSERT_TRUE(joined("#left") && joined("#kept"));
+    ctx.chanWinManager().StartChan("#left");
+    ASSERT_NE(window("#left"), nullptr);
+
+    if (GetParam() == Leave::UntickOnTheChannelsPage) {
+        check("#left", false);
+        // Held until the connection is down.
+        panel().tmrRefreshUsers().stop();
+    }
+    // The member stays off until a watcher sits in both channels of the new server.
+    w.IRCServ1().Retry = false;
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return panel().CurrentList.isEmpty(); }));
+    switch (GetParam()) {
+    case Leave::PartInItsWindow:
+        window("#left")->findChild<QAction*>(QStringLiteral("mnuPart"))->trigger();
+        break;
+    case Leave::UntickOnTheChannelsPage:
+        panel().tmrRefreshUsers().start();
+        ASSERT_TRUE(waitUntil([&] {
+            return !ChannelPanelState::listHas(
+                ctx.settings().ReadSetting("Settings", "ChanList", ""), "#left");
+        }));
+        break;
+    }
+
+    ASSERT_TRUE(server.start());
+    IrcPeer watcher(QStringLiteral("watcher"));
+    ASSERT_TRUE(watcher.login(server.host(), server.port()));
+    ASSERT_TRUE(watcher.join("#left") && watcher.join("#kept"));
+    w.IRCServ1().Retry = true;
+    w.IRCServ1().Connect();
+    ASSERT_TRUE(waitUntil([&] { return w.IRCServ1().LogedIn; }, 15000));
+    EXPECT_FALSE(watcher.waitForLine(QStringLiteral("^:alice!\\S+ JOIN :?#kept$")).isNull());
+    EXPECT_TRUE(joined("#kept"));
+    // Sent after everything the login sent: once it arrives, so has any JOIN before it.
+    w.IRCServ1().SendIRC(QStringLiteral("PRIVMSG watcher :mark"));
+    ASSERT_FALSE(watcher.waitForLine(QStringLiteral(" PRIVMSG watcher :mark$")).isNull());
+    EXPECT_FALSE(watcher.received().has(QStringLiteral("^:alice!\\S+ JOIN :?#left$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChannelLeftWhileDisconnected,
+                         ::testing::Values(Leave::PartInItsWindow, Leave::UntickOnTheChannelsPage),
+                         [](const ::testing::TestParamInfo<Leave>& info) {
+                             return name(info.param);
+                         });
 
 TEST_F(ChannelsOverIrc, TheWindowsListFollowsRealWindowsAndAClickPicksByPosition) {
     ctx.settings().WriteSetting("ChanSettings", "CreateOnPM", "T");

@@ -169,3 +169,25 @@ TEST(ChannelPanelState, RejoinJoinsTheLostChannelsTheSavedListDoesNot) {
         EXPECT_EQ(ChannelPanelState::rejoin(c.lost, c.saved, keyOf), c.lines);
     }
 }
+
+TEST(ChannelPanelState, APartLineNamesTheChannelsItLeaves) {
+    const struct {
+        const char* line;
+        QStringList parted;
+    } cases[] = {
+        // A channel window's Part.
+        {"PART #radio", {"#radio"}},
+        // Several channels at once, with a message.
+        {"PART #a,#b :see you", {"#a", "#b"}},
+        // The channel as the last parameter, in any case of the command.
+        {"part :#a", {"#a"}},
+        // A message that names a channel leaves none.
+        {"PRIVMSG #a :PART #a", {}},
+        {"JOIN #a", {}},
+        {"PART", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ChannelPanelState::partedBy(QString::fromUtf8(c.line)), c.parted);
+    }
+}
