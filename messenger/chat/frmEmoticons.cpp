@@ -14,6 +14,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/ui/DesktopArea.h"
 #include "platform/ui/RichTextBox.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/WindowPlacement.h"
 
 namespace telvora {
@@ -150,11 +151,7 @@ void frmEmoticons::Display(QObject* HostForm, double x, double y) {
                           platform::ui::DesktopArea::usable(screen), QRect(at, size()))
                     : at);
     });
-    trap.step([&] {
-        show();
-        raise();
-        activateWindow();
-    });
+    trap.step([&] { platform::ui::WindowFront::bringToFront(this); });
     trap.step([&] { m_timer1.start(); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "messenger/core/modTopMost.h"
 #include "messenger/mail/TransferProgressView.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -69,7 +70,9 @@ void frmReceiveFile::refresh() {
         modTopMost::SetTopMost(this, d.topMost);
     }
     if (d.visible && !isVisible()) {
-        show();
+        // A window the member minimised during the last transfer must not hide the next offer;
+        // the offer came unasked, so the keyboard stays where he types.
+        platform::ui::WindowFront::showRestored(this);
         raise();
     } else if (!d.visible && isVisible()) {
         hide();

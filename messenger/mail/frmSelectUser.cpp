@@ -13,6 +13,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/UserListControl.h"
 #include "messenger/core/modNickDecode.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -110,11 +111,7 @@ void frmSelectUser::Display(QObject* FormOwner) {
         }
     });
     trap.step([&] { m_add->setEnabled(false); });
-    trap.step([&] {
-        show();
-        raise();
-        activateWindow();
-    });
+    trap.step([&] { platform::ui::WindowFront::bringToFront(this); });
 }
 
 void frmSelectUser::focusWindowChanged(QWindow* window) {

@@ -15,6 +15,7 @@
 #include "messenger/core/PeerAddressWait.h"
 #include "messenger/core/modBasicIO.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -172,9 +173,7 @@ void frmSendFile::SendData(const QString& target, const QString& file, bool auto
         m_text1->setEnabled(false);
         updateSend();
     }
-    show();
-    raise();
-    activateWindow();
+    platform::ui::WindowFront::bringToFront(this);
 }
 
 void frmSendFile::ResolveIP(const QString& ip) {

@@ -10,6 +10,7 @@
 #include "messenger/mail/frmAnnouncements.h"
 #include "messenger/main/Form1.h"
 #include "messenger/main/MessengerWindows.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -48,10 +49,11 @@ void installAnnouncementWindows(MessengerContext& context) {
         if (windows->list)
             windows->list->LoadList();
     });
+    // Both windows open from the Messages page's links, at the member's own click: they come
+    // back from minimised and take the foreground.
     fill(services.showAnnouncementList, [&context, windows] {
         frmAnnouncements& list = listWindow(context, *windows);
-        list.show();
-        list.raise();
+        platform::ui::WindowFront::bringToFront(&list);
         list.LoadList();
     });
     fill(services.showAnnouncementEditor, [&context, windows] {
@@ -62,8 +64,7 @@ void installAnnouncementWindows(MessengerContext& context) {
                     main->IRCServ1().SendText(modDeclerations::ServiceNick(), text, true);
             };
         }
-        windows->editor->show();
-        windows->editor->raise();
+        platform::ui::WindowFront::bringToFront(windows->editor);
     });
 }
 

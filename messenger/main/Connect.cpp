@@ -13,6 +13,7 @@
 #include "messenger/core/MessengerIcons.h"
 #include "messenger/core/MessengerInfo.h"
 #include "platform/hub/HubProtocol.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -106,10 +107,7 @@ void Connect::dMsgDB_MessageBroadcasted(platform::HubMessage& message) {
             if (!isItemOne(p))
                 break;
             if (g.MessengerStarted) {
-                Form1& window = loadMainWindow(*m_context);
-                window.show();
-                window.raise();
-                window.activateWindow();
+                platform::ui::WindowFront::bringToFront(&loadMainWindow(*m_context));
             } else {
                 StartMessenger();
             }

@@ -4,6 +4,7 @@
 #include "messenger/mail/frmReceiveFile.h"
 #include "messenger/mail/frmSendFile.h"
 #include "messenger/mail/frmTransferStatus.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -51,12 +52,8 @@ void installFileTransfer(MessengerContext& context) {
          [&context](const QString& target, const QString& file, bool autoSend, bool resolve) {
              sendDialog(context).SendData(target, file, autoSend, resolve);
          });
-    fill(services.showSendFileDialog, [&context] {
-        frmSendFile& dialog = sendDialog(context);
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
-    });
+    fill(services.showSendFileDialog,
+         [&context] { platform::ui::WindowFront::bringToFront(&sendDialog(context)); });
 }
 
 } // namespace telvora

@@ -13,6 +13,7 @@
 #include "messenger/core/MessengerContext.h"
 #include "messenger/panels/PanelIcons.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -105,9 +106,7 @@ void frmChanKey::Display() {
         KeyQueue = bar < 0 ? QString() : KeyQueue.mid(bar + 1);
         m_label1->setText(QStringLiteral("Please enter the key for channel ") + KeyChannel);
         m_text1->setText(m_context.settings().ReadSetting(KeysSection, KeyChannel, QString()));
-        show();
-        raise();
-        activateWindow();
+        platform::ui::WindowFront::bringToFront(this);
         m_text1->setFocus();
         m_text1->selectAll();
     });
@@ -123,9 +122,7 @@ void frmChanKey::JoinNew() {
         m_text1->setEchoMode(QLineEdit::Normal);
         m_image2->hide();
         m_image3->show();
-        show();
-        raise();
-        activateWindow();
+        platform::ui::WindowFront::bringToFront(this);
         m_text1->setFocus();
     });
 }

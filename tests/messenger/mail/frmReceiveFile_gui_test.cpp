@@ -93,6 +93,24 @@ TEST_F(ReceiveWindow, ClosingTheWindowAbortsAndTheWindowKeepsListening) {
     EXPECT_TRUE(window->receiver().isListening());
 }
 
+// The member minimised the window during one transfer: the next offer, which waits a minute
+// for his answer, comes up where he sees it, not on the taskbar.
+TEST_F(ReceiveWindow, TheNextOfferBringsBackAWindowMinimisedBefore) {
+    {
+        TransferPeer first;
+        ASSERT_TRUE(halfWay(first));
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        first.close();
+        ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return window->receiver().isListening(); }));
+    }
+    TransferPeer next;
+    ASSERT_TRUE(offered(next, "node7 1"));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->Command2()->isVisible());
+}
+
 TEST_F(ReceiveWindow, Screenshot) {
     const QString dir = qEnvironmentVariable("ARDOVAN_SCREENSHOT_DIR");
     if (dir.isEmpty())

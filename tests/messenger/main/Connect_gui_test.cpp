@@ -231,6 +231,25 @@ TEST_F(EntryObjectTest, MenuClickStartsOrShowsAndIgnoresOtherItems) {
     EXPECT_TRUE(window()->isVisible());
 }
 
+// The tray command is how the member gets the main window back from the taskbar's end too:
+// minimised, it comes back as it was before (maximised when it was), not only "shown".
+TEST_F(EntryObjectTest, MenuClickBringsTheMinimisedMainWindowBack) {
+    send(hub::HubMenuClick, PluginId, qint16(1)); // starts
+    ASSERT_NE(window(), nullptr);
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        send(hub::HubMenuClick, PluginId, qint16(1));
+        ASSERT_TRUE(window()->isVisible());
+        window()->setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        window()->showMinimized();
+        ASSERT_TRUE(window()->isMinimized());
+        send(hub::HubMenuClick, PluginId, qint16(1));
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_FALSE(window()->isMinimized());
+        EXPECT_EQ(window()->isMaximized(), maximised);
+    }
+}
+
 TEST_F(EntryObjectTest, PopupClickOpensTheMailOfItsKey) {
     QStringList opened;
     context->services().DisplayMail = [&](const QString& file) { opened << file; };
