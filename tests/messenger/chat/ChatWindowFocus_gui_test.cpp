@@ -148,6 +148,33 @@ struct Messenger {
     }
 };
 
+// Carol's first words, in private or in #news, open a window of their own; it is mapped and
+// the window manager is through with it.
+void openByText(MessengerContext& ctx, bool channel, QWidget** window, QLineEdit** input) {
+    if (channel) {
+        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
+                                            QStringLiteral("hello all"), QString());
+        auto* chan = dynamic_cast<frmChanChat*>(
+            ctx.chanWinManager().ChanWindows(ctx.chanWinManager().ChanWindowCount() - 1));
+        ASSERT_NE(chan, nullptr);
+        *window = chan;
+        *input = chan->Text1();
+    } else {
+        ctx.winManager().PMDistribute(QStringLiteral("carol"), QStringLiteral("hello bob"),
+                                      QString());
+        auto* pm =
+            dynamic_cast<frmPM*>(ctx.winManager().PMWindows(ctx.winManager().PMWindowCount() - 1));
+        ASSERT_NE(pm, nullptr);
+        *window = pm;
+        *input = pm->Text1();
+    }
+    QWidget* b = *window;
+    ASSERT_TRUE(b->isVisible());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
+    ASSERT_TRUE(windowManagerCaughtUp());
+}
+
 // What the role runs print, as a map from the first word of a line to the rest.
 QMap<QString, QString> printed(const QByteArray& output) {
     QMap<QString, QString> seen;
@@ -189,24 +216,7 @@ TEST(ChatWindowFocus, Role) {
     // Carol's first words open a window of their own.
     QWidget* b = nullptr;
     QLineEdit* bText = nullptr;
-    if (c->channel) {
-        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
-                                            QStringLiteral("hello all"), QString());
-        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
-        b = chan;
-        bText = chan ? chan->Text1() : nullptr;
-    } else {
-        ctx.winManager().PMDistribute(QStringLiteral("carol"), QStringLiteral("hello bob"),
-                                      QString());
-        auto* pm = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(1));
-        b = pm;
-        bText = pm ? pm->Text1() : nullptr;
-    }
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->isVisible());
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
-    ASSERT_TRUE(windowManagerCaughtUp());
+    ASSERT_NO_FATAL_FAILURE(openByText(ctx, c->channel, &b, &bText));
     if (c->takesFront) {
         // Qt may call it active a moment before the server moves the input focus.
         testsupport::waitUntil(
@@ -319,24 +329,7 @@ TEST(ChatWindowFocus, ComesBackRole) {
     // Text opens a window behind him.
     QWidget* b = nullptr;
     QLineEdit* bText = nullptr;
-    if (c->channel) {
-        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
-                                            QStringLiteral("hello all"), QString());
-        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
-        b = chan;
-        bText = chan ? chan->Text1() : nullptr;
-    } else {
-        ctx.winManager().PMDistribute(QStringLiteral("carol"), QStringLiteral("hello bob"),
-                                      QString());
-        auto* pm = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(0));
-        b = pm;
-        bText = pm ? pm->Text1() : nullptr;
-    }
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->isVisible());
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
-    ASSERT_TRUE(windowManagerCaughtUp());
+    ASSERT_NO_FATAL_FAILURE(openByText(ctx, c->channel, &b, &bText));
     std::printf("opened %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
 
     if (c->channel) {
