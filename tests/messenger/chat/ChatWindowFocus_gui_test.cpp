@@ -175,16 +175,30 @@ void openByText(MessengerContext& ctx, bool channel, QWidget** window, QLineEdit
     ASSERT_TRUE(windowManagerCaughtUp());
 }
 
-// What the role runs print, as a map from the first word of a line to the rest.
-QMap<QString, QString> printed(const QByteArray& output) {
-    QMap<QString, QString> seen;
+// What a desktop for these tests needs that is not installed; empty when all is.
+QString missingOnTheDesktop() {
+    const QString missing = TestDesktop::missingPrograms(false);
+    if (!missing.isEmpty())
+        return missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool not installed (scripts/setup installs it)");
+    return QString();
+}
+
+// Runs one role on the desktop and reads what it printed, as a map from the first word of a
+// line to the rest; every role prints where the keyboard ended ("active").
+void runRole(const TestDesktop& desktop, const char* test, const char* role,
+             QMap<QString, QString>* seen) {
+    QString failure;
+    const QByteArray output = desktop.runRole(QLatin1String(test), QLatin1String(role), &failure);
+    ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
     for (const QByteArray& line : output.split('\n')) {
         const QString text = QString::fromUtf8(line);
         const qsizetype space = text.indexOf(QLatin1Char(' '));
         if (space > 0)
-            seen.insert(text.left(space), text.mid(space + 1));
+            seen->insert(text.left(space), text.mid(space + 1));
     }
-    return seen;
+    ASSERT_TRUE(seen->contains(QStringLiteral("active"))) << output.toStdString();
 }
 
 } // namespace
@@ -250,21 +264,15 @@ TEST(ChatWindowFocus, Role) {
 }
 
 TEST(ChatWindowFocus, TextOpensAWindowBehindTheOneTheMemberTypesIn) {
-    const QString missing = TestDesktop::missingPrograms(false);
+    const QString missing = missingOnTheDesktop();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool not installed (scripts/setup installs it)";
     TestDesktop desktop(TestDesktop::Options{});
     ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
-        QString failure;
-        const QByteArray output = desktop.runRole(QStringLiteral("ChatWindowFocus.Role"),
-                                                  QLatin1String(c.name), &failure);
-        ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
-        const QMap<QString, QString> seen = printed(output);
-        ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
+        QMap<QString, QString> seen;
+        ASSERT_NO_FATAL_FAILURE(runRole(desktop, "ChatWindowFocus.Role", c.name, &seen));
         const QString front = c.takesFront ? QStringLiteral("B") : QStringLiteral("A");
         EXPECT_EQ(seen.value(QStringLiteral("active")), front);
         EXPECT_EQ(seen.value(QStringLiteral("xfocus")), front);
@@ -374,21 +382,15 @@ TEST(ChatWindowFocus, ComesBackRole) {
 }
 
 TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
-    const QString missing = TestDesktop::missingPrograms(false);
+    const QString missing = missingOnTheDesktop();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool not installed (scripts/setup installs it)";
     TestDesktop desktop(TestDesktop::Options{});
     ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
     for (const BackCase& c : BackCases) {
         SCOPED_TRACE(c.name);
-        QString failure;
-        const QByteArray output = desktop.runRole(QStringLiteral("ChatWindowFocus.ComesBackRole"),
-                                                  QLatin1String(c.name), &failure);
-        ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
-        const QMap<QString, QString> seen = printed(output);
-        ASSERT_TRUE(seen.contains(QStringLiteral("active"))) << output.toStdString();
+        QMap<QString, QString> seen;
+        ASSERT_NO_FATAL_FAILURE(runRole(desktop, "ChatWindowFocus.ComesBackRole", c.name, &seen));
         // Text left the keyboard on the page he works on; the window he asked for took it.
         EXPECT_EQ(seen.value(QStringLiteral("opened")), QStringLiteral("A"));
         if (c.channel)
