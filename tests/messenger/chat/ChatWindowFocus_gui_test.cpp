@@ -119,6 +119,19 @@ QString xFocus(const QWidget& a, const QWidget& b) {
     return QStringLiteral("other");
 }
 
+// Whether what the member types now reaches `window`: Qt calls it active, and the window
+// manager, through with what came before, left the X input focus on it.
+bool keysGoTo(const QWidget& window) {
+    const auto focused = [&] {
+        Display* d = platform::ui::X11Desktop::qtDisplay();
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return QApplication::activeWindow() == &window && focus == Window(window.winId());
+    };
+    return testsupport::waitUntil(focused, 10000) && windowManagerCaughtUp() && focused();
+}
+
 QString which(const QWidget* w, const QWidget& a, const QWidget& b) {
     return w == &a ? QStringLiteral("A") : w == &b ? QStringLiteral("B") : QStringLiteral("other");
 }
@@ -224,8 +237,10 @@ TEST(ChatWindowFocus, Role) {
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return QApplication::activeWindow() == a && a->Text1()->hasFocus(); }, 10000));
+    ASSERT_TRUE(keysGoTo(*a));
     ASSERT_TRUE(type(QStringLiteral("abc")));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return a->Text1()->text() == "abc"; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return a->Text1()->text() == "abc"; }, 10000))
+        << a->Text1()->text().toStdString();
 
     // Carol's first words open a window of their own.
     QWidget* b = nullptr;
@@ -331,8 +346,7 @@ TEST(ChatWindowFocus, ComesBackRole) {
     page.resize(420, 320);
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return QApplication::activeWindow() == &page; }, 10000));
+    ASSERT_TRUE(keysGoTo(page));
 
     // Text opens a window behind him.
     QWidget* b = nullptr;
