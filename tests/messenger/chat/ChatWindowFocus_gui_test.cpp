@@ -106,12 +106,17 @@ bool windowManagerCaughtUp() {
     return answered;
 }
 
-// Which of the two windows has the X input focus (the window manager's word on it).
-QString xFocus(const QWidget& a, const QWidget& b) {
-    Display* d = platform::ui::X11Desktop::qtDisplay();
+// The window that has the X input focus (the window manager's word on it).
+Window xInputFocus() {
     Window focus = None;
     int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
+    XGetInputFocus(platform::ui::X11Desktop::qtDisplay(), &focus, &revert);
+    return focus;
+}
+
+// Which of the two windows has the X input focus.
+QString xFocus(const QWidget& a, const QWidget& b) {
+    const Window focus = xInputFocus();
     if (focus == Window(a.winId()))
         return QStringLiteral("A");
     if (focus == Window(b.winId()))
@@ -123,11 +128,7 @@ QString xFocus(const QWidget& a, const QWidget& b) {
 // manager, through with what came before, left the X input focus on it.
 bool keysGoTo(const QWidget& window) {
     const auto focused = [&] {
-        Display* d = platform::ui::X11Desktop::qtDisplay();
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        return QApplication::activeWindow() == &window && focus == Window(window.winId());
+        return QApplication::activeWindow() == &window && xInputFocus() == Window(window.winId());
     };
     return testsupport::waitUntil(focused, 10000) && windowManagerCaughtUp() && focused();
 }
@@ -407,8 +408,9 @@ TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
         ASSERT_NO_FATAL_FAILURE(runRole(desktop, "ChatWindowFocus.ComesBackRole", c.name, &seen));
         // Text left the keyboard on the page he works on; the window he asked for took it.
         EXPECT_EQ(seen.value(QStringLiteral("opened")), QStringLiteral("A"));
-        if (c.channel)
+        if (c.channel) {
             EXPECT_EQ(seen.value(QStringLiteral("reopened")), QStringLiteral("A"));
+        }
         EXPECT_EQ(seen.value(QStringLiteral("shown")), QStringLiteral("yes"));
         EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("B"));
         EXPECT_EQ(seen.value(QStringLiteral("xfocus")), QStringLiteral("B"));
