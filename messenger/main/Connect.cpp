@@ -89,13 +89,14 @@ void Connect::dMsgDB_MessageBroadcasted(platform::HubMessage& message) {
         modDeclerations& g = m_context->globals();
         if (message.DstID != g.PluginID && message.DstID != hub::HubAddressAll)
             return;
-        // The IRC control of the loaded main window; a request while none is loaded fails.
-        const auto irc = [this]() -> IRCServ& {
+        // The loaded main window and its IRC control; a request while none is loaded fails.
+        const auto form1 = [this]() -> Form1& {
             Form1* window = mainWindow(*m_context);
             if (!window)
                 throw MessengerError(91, QStringLiteral("Object variable not set"));
-            return window->IRCServ1();
+            return *window;
         };
+        const auto irc = [&form1]() -> IRCServ& { return form1().IRCServ1(); };
         const QVariant& p = message.Parameters;
         switch (message.MsgID) {
         case hub::HubMenuRequest:
@@ -152,7 +153,8 @@ void Connect::dMsgDB_MessageBroadcasted(platform::HubMessage& message) {
             break;
         }
         case hub::HubIRCSendRaw:
-            irc().SendIRC(textParam(p));
+            // As the windows send theirs: a PART leaves the channel for good.
+            form1().SendIRC(textParam(p));
             break;
         default:
             break;

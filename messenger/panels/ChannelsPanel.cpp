@@ -70,9 +70,11 @@ ChannelsPanel::ChannelsPanel(MessengerContext& context, IRCServ& irc, QWidget* p
     layout->addWidget(m_listView2, 1);
     layout->addLayout(bottom);
 
-    connect(m_listView2, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
-        if (!m_drawing && column == 0)
-            ListView2_ItemCheck();
+    connect(m_listView2, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+        if (m_drawing || column != 0)
+            return;
+        noteCheck(*row);
+        ListView2_ItemCheck();
     });
     connect(m_listView2, &QTreeWidget::itemDoubleClicked, this, [this] { ListView2_DblClick(); });
     connect(m_listView2, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -240,6 +242,13 @@ void ChannelsPanel::rejoinLost(const QString& savedList) {
 
 void ChannelsPanel::memberLeft(const QString& Channel) {
     m_lostList = ChannelPanelState::withoutName(m_lostList, Channel);
+    // As an untick applied on this page does: the next login does not join it again.
+    const QString saved = m_context.settings().ReadSetting(
+        QStringLiteral("Settings"), QStringLiteral("ChanList"), QStringLiteral("#lindevar"));
+    if (ChannelPanelState::listHas(saved, Channel) &&
+        !m_context.settings().WriteSetting(QStringLiteral("Settings"), QStringLiteral("ChanList"),
+                                           ChannelPanelState::withoutName(saved, Channel)))
+        throw MessengerError(75, QStringLiteral("Cannot store the channel list"));
 }
 
 void ChannelsPanel::IRCServ1_YouJoinChannel(const QString& Channel) {
@@ -351,18 +360,32 @@ void ChannelsPanel::userCheckChange() {
     m_tmrRefreshUsers.start();
 }
 
+void ChannelsPanel::noteCheck(const QTreeWidgetItem& row) {
+    const QString channel = row.text(NameColumn);
+    m_untickedList = row.checkState(0) == Qt::Checked
+                         ? ChannelPanelState::withoutName(m_untickedList, channel)
+                         : ChannelPanelState::withName(m_untickedList, channel);
+}
+
 void ChannelsPanel::tmrRefreshUsers_Timer() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("tmrRefreshUsers_Timer"));
     trap.step([&] { m_tmrRefreshUsers.stop(); });
-    // Checks applied while the connection is down part nothing, yet what they leave out the
-    // member has left.
+    // While the connection is down the lost channels show unticked only because the server
+    // forgot them: checks applied then part nothing, and leave out only the lost channels the
+    // member unticked himself. The others stay wanted, joined and saved with the new list.
+    QString wanted = PendingList;
     trap.step([&] {
         for (const QString& channel : ChannelPanelState::names(m_lostList)) {
-            if (!ChannelPanelState::listHas(PendingList, channel))
-                memberLeft(channel);
+            if (ChannelPanelState::listHas(PendingList, channel))
+                continue;
+            if (ChannelPanelState::listHas(m_untickedList, channel))
+                m_lostList = ChannelPanelState::withoutName(m_lostList, channel);
+            else
+                wanted = ChannelPanelState::withName(wanted, channel);
         }
     });
-    trap.step([&] { CreateChannelList(PendingList); });
+    trap.step([&] { m_untickedList.clear(); });
+    trap.step([&] { CreateChannelList(wanted); });
 }
 
 void ChannelsPanel::preparePopChan() {
@@ -383,6 +406,7 @@ void ChannelsPanel::popChanJoin_Click() {
             m_drawing = true;
             row->setCheckState(0, Qt::Checked);
             m_drawing = false;
+            noteCheck(*row);
             userCheckChange();
         }
     });
@@ -395,6 +419,7 @@ void ChannelsPanel::popChanPart_Click() {
             m_drawing = true;
             row->setCheckState(0, Qt::Unchecked);
             m_drawing = false;
+            noteCheck(*row);
             userCheckChange();
         }
     });

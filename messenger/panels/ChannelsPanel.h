@@ -55,8 +55,8 @@ public:
     // connection was lost that `savedList` (Settings\ChanList, joined anyway) does not hold:
     // those joined with "Create" or a double-click, whose windows stay open.
     void rejoinLost(const QString& savedList);
-    // The member left `Channel` (a channel window's Part, the checks he applied): a rejoin after
-    // the next login leaves it out.
+    // The member left `Channel` (a PART he sent, by a channel window or a plug-in): a rejoin
+    // after the next login leaves it out, and Settings\ChanList no longer names it.
     void memberLeft(const QString& Channel);
 
     // Handlers of the IRC control's events.
@@ -111,6 +111,8 @@ private:
     void finishDrawing();
     const QIcon& rowIcon(int index);
     void userCheckChange();
+    // Notes a row the member ticked or unticked.
+    void noteCheck(const QTreeWidgetItem& row);
     QTreeWidgetItem* selectedRow() const;
     bool isSystemChannel(const QString& channel) const;
     void queueMessage(const QString& text, qint32 icon);
@@ -138,6 +140,8 @@ private:
     QIcon m_keyedIcon;
     // The channels joined when the connection was lost, until the next login joins them again.
     QString m_lostList;
+    // The channels whose ticked rows the member unticked since the list was last applied.
+    QString m_untickedList;
 };
 
 } // namespace telvora

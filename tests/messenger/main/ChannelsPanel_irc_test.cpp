@@ -116,11 +116,58 @@ protected:
         ASSERT_FALSE(oper.waitForLine(QStringLiteral(" MODE %1 ").arg(channel)).isNull());
     }
 
+    // The messenger's entry object on a hub, as the host runs it, made at the first call.
+    Connect& hubEntry() {
+        if (!entry) {
+            // The file receiver the entry object starts listens on a free loopback port.
+            ctx.settings().WriteSetting("Settings", "FileTransferPort", "0");
+            ctx.settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
+            core.setAddress(platform::hub::HubAddressCore);
+            entry = std::make_unique<Connect>(
+                std::shared_ptr<MessengerContext>(std::shared_ptr<MessengerContext>(), &ctx));
+            auto* own = new platform::Hub(entry.get());
+            own->setAddress(PluginId);
+            entry->Init(own, PluginId);
+        }
+        return *entry;
+    }
+    // A plug-in's raw line.
+    void sendRawOverHub(const QString& line) {
+        hubEntry();
+        core.broadcast(platform::hub::HubIRCSendRaw, platform::hub::HubAddressCore, PluginId,
+                       "Plugin", line);
+    }
+    // The server goes; the member stays off until comeBack.
+    void drop(Form1& w) {
+        w.IRCServ1().Retry = false;
+        server.stop();
+        ASSERT_TRUE(waitUntil([&] { return panel().CurrentList.isEmpty(); }));
+    }
+    // The server comes back with `watcher` sitting in `channels`, and the member logs in again.
+    void comeBack(Form1& w, IrcPeer& watcher, const QStringList& channels) {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(watcher.login(server.host(), server.port()));
+        for (const QString& channel : channels)
+            ASSERT_TRUE(watcher.join(channel));
+        w.IRCServ1().Retry = true;
+        w.IRCServ1().Connect();
+        ASSERT_TRUE(waitUntil([&] { return w.IRCServ1().LogedIn; }, 15000));
+    }
+    // Waits until the watcher has everything the member sent so far.
+    void sentSoFar(Form1& w, IrcPeer& watcher) {
+        w.IRCServ1().SendIRC(QStringLiteral("PRIVMSG watcher :mark"));
+        ASSERT_FALSE(watcher.waitForLine(QStringLiteral(" PRIVMSG watcher :mark$")).isNull());
+    }
+    QString savedList() { return ctx.settings().ReadSetting("Settings", "ChanList", ""); }
+
+    static constexpr qint32 PluginId = 3;
     testsupport::TestHome home;
     testsupport::PromptRecorder prompts;
     NgircdServer server{serverOptions()};
     IrcPeer oper{QStringLiteral("oper")};
     MessengerContext ctx;
+    platform::Hub core;
+    std::unique_ptr<Connect> entry;
 };
 
 } // namespace
@@ -228,21 +275,12 @@ TEST_F(ChannelsOverIrc, TheSavedChannelsAreJoinedAgainAfterTheServerComesBack) {
 
 TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
     namespace hub = platform::hub;
-    constexpr qint32 PluginId = 3;
     make("#keyed", "+k sesame");
     ASSERT_TRUE(oper.join("#plain2"));
     ctx.settings().WriteSetting("ChanSettings", "CreateOnPM", "T");
-    // The file receiver the entry object starts listens on a free loopback port.
-    ctx.settings().WriteSetting("Settings", "FileTransferPort", "0");
-    ctx.settings().WriteSetting("Settings", "FileTransferAddress", "127.0.0.1");
 
-    // The messenger as the host runs it: its entry object on a hub, started by the menu request.
-    platform::Hub core;
-    core.setAddress(hub::HubAddressCore);
-    Connect entry(std::shared_ptr<MessengerContext>(std::shared_ptr<MessengerContext>(), &ctx));
-    auto* own = new platform::Hub(&entry);
-    own->setAddress(PluginId);
-    entry.Init(own, PluginId);
+    // The messenger as the host runs it, started by the menu request.
+    hubEntry();
     core.broadcast(hub::HubMenuRequest, hub::HubAddressCore, hub::HubAddressAll, "Core",
                    QVariant(qint16(0)));
     ASSERT_NE(mainWindow(ctx), nullptr);
@@ -287,27 +325,73 @@ TEST_F(ChannelsOverIrc, SettingsOkJoinsAgainTheChannelsJoinedByHand) {
     EXPECT_TRUE(prompts.asked().empty());
 }
 
+TEST_F(ChannelsOverIrc, ChannelsLostWithTheConnectionStayWhenAnotherIsTickedMeanwhile) {
+    ASSERT_TRUE(oper.join("#third"));
+    Form1& w = start();
+    ASSERT_TRUE(joined("#open"));
+    create("a");
+    create("b");
+    ASSERT_TRUE(joined("#a") && joined("#b"));
+    w.lblBtn_Click(Form1::ChannelsPage);
+    ASSERT_TRUE(waitUntil([&] { return row("#third") >= 0; }));
+
+    // While the connection is down the page shows the lost channels unticked; the member ticks
+    // one more and the list is applied.
+    ASSERT_NO_FATAL_FAILURE(drop(w));
+    check("#third", true);
+    ASSERT_TRUE(waitUntil([&] { return ChannelPanelState::listHas(savedList(), "#third"); }));
+    for (const QString ch : {"#open", "#a", "#b"})
+        EXPECT_TRUE(ChannelPanelState::listHas(savedList(), ch)) << ch.toStdString();
+
+    IrcPeer watcher(QStringLiteral("watcher"));
+    ASSERT_NO_FATAL_FAILURE((comeBack(w, watcher, {"#a", "#b", "#third"})));
+    for (const QString ch : {"#a", "#b", "#third"})
+        EXPECT_FALSE(watcher.waitForLine("^:alice!\\S+ JOIN :?" + ch + "$").isNull())
+            << ch.toStdString();
+    EXPECT_TRUE(joined("#open") && joined("#a") && joined("#b") && joined("#third"));
+    QStringList saved = savedList().split('|', Qt::SkipEmptyParts);
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{"#a", "#b", "#open", "#third"}));
+}
+
 namespace {
 
-// How the member leaves a channel while the connection is down.
+// How the member leaves a channel.
 enum class Leave {
-    // "Part channel" in the channel's window: its PART waits in the queue for the login.
+    // "Part channel" in the channel's window; while the connection is down its PART waits in
+    // the queue for the login.
     PartInItsWindow,
     // Unticked on the Channels page just before the drop: the list is applied, five seconds
     // after the change, while the connection is down.
     UntickOnTheChannelsPage,
+    // A plug-in's raw PART line over the hub.
+    RawLineOverTheHub,
 };
 
 const char* name(Leave way) {
-    return way == Leave::PartInItsWindow ? "PartInItsWindow" : "UntickOnTheChannelsPage";
+    switch (way) {
+    case Leave::PartInItsWindow:
+        return "PartInItsWindow";
+    case Leave::UntickOnTheChannelsPage:
+        return "UntickOnTheChannelsPage";
+    case Leave::RawLineOverTheHub:
+        return "RawLineOverTheHub";
+    }
+    return "";
 }
 
 void PrintTo(Leave way, std::ostream* os) {
     *os << name(way);
 }
 
+std::string testName(const ::testing::TestParamInfo<Leave>& info) {
+    return name(info.param);
+}
+
 class ChannelLeftWhileDisconnected : public ChannelsOverIrc,
                                      public ::testing::WithParamInterface<Leave> {};
+class ChannelLeftWhileConnected : public ChannelsOverIrc,
+                                  public ::testing::WithParamInterface<Leave> {};
 
 } // namespace
 
@@ -326,42 +410,63 @@ TEST_P(ChannelLeftWhileDisconnected, IsNotJoinedAgainWhileTheOneKeptIs) {
         panel().tmrRefreshUsers().stop();
     }
     // The member stays off until a watcher sits in both channels of the new server.
-    w.IRCServ1().Retry = false;
-    server.stop();
-    ASSERT_TRUE(waitUntil([&] { return panel().CurrentList.isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(drop(w));
     switch (GetParam()) {
     case Leave::PartInItsWindow:
         window("#left")->findChild<QAction*>(QStringLiteral("mnuPart"))->trigger();
         break;
     case Leave::UntickOnTheChannelsPage:
         panel().tmrRefreshUsers().start();
-        ASSERT_TRUE(waitUntil([&] {
-            return !ChannelPanelState::listHas(
-                ctx.settings().ReadSetting("Settings", "ChanList", ""), "#left");
-        }));
+        ASSERT_TRUE(waitUntil([&] { return ChannelPanelState::listHas(savedList(), "#kept"); }));
+        break;
+    case Leave::RawLineOverTheHub:
+        sendRawOverHub("PART #left");
         break;
     }
+    EXPECT_FALSE(ChannelPanelState::listHas(savedList(), "#left"));
 
-    ASSERT_TRUE(server.start());
     IrcPeer watcher(QStringLiteral("watcher"));
-    ASSERT_TRUE(watcher.login(server.host(), server.port()));
-    ASSERT_TRUE(watcher.join("#left") && watcher.join("#kept"));
-    w.IRCServ1().Retry = true;
-    w.IRCServ1().Connect();
-    ASSERT_TRUE(waitUntil([&] { return w.IRCServ1().LogedIn; }, 15000));
+    ASSERT_NO_FATAL_FAILURE((comeBack(w, watcher, {"#left", "#kept"})));
     EXPECT_FALSE(watcher.waitForLine(QStringLiteral("^:alice!\\S+ JOIN :?#kept$")).isNull());
     EXPECT_TRUE(joined("#kept"));
     // Sent after everything the login sent: once it arrives, so has any JOIN before it.
-    w.IRCServ1().SendIRC(QStringLiteral("PRIVMSG watcher :mark"));
-    ASSERT_FALSE(watcher.waitForLine(QStringLiteral(" PRIVMSG watcher :mark$")).isNull());
+    ASSERT_NO_FATAL_FAILURE(sentSoFar(w, watcher));
     EXPECT_FALSE(watcher.received().has(QStringLiteral("^:alice!\\S+ JOIN :?#left$")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChannelLeftWhileDisconnected,
-                         ::testing::Values(Leave::PartInItsWindow, Leave::UntickOnTheChannelsPage),
-                         [](const ::testing::TestParamInfo<Leave>& info) {
-                             return name(info.param);
-                         });
+                         ::testing::Values(Leave::PartInItsWindow, Leave::UntickOnTheChannelsPage,
+                                           Leave::RawLineOverTheHub),
+                         testName);
+
+TEST_P(ChannelLeftWhileConnected, IsNoLongerSavedNorJoinedAfterAReconnect) {
+    ctx.settings().WriteSetting("Settings", "ChanList", "#open|#gone|");
+    ASSERT_TRUE(oper.join("#gone"));
+    Form1& w = start();
+    ASSERT_TRUE(joined("#open") && joined("#gone"));
+    ctx.chanWinManager().StartChan("#gone");
+    ASSERT_NE(window("#gone"), nullptr);
+
+    if (GetParam() == Leave::PartInItsWindow)
+        window("#gone")->findChild<QAction*>(QStringLiteral("mnuPart"))->trigger();
+    else
+        sendRawOverHub("PART #gone");
+    EXPECT_FALSE(oper.waitForLine(QStringLiteral("^:alice!\\S+ PART #gone")).isNull());
+    ASSERT_TRUE(waitUntil([&] { return !panel().CurrentList.contains("#gone|"); }));
+    EXPECT_EQ(savedList(), QStringLiteral("#open|"));
+
+    ASSERT_NO_FATAL_FAILURE(drop(w));
+    IrcPeer watcher(QStringLiteral("watcher"));
+    ASSERT_NO_FATAL_FAILURE((comeBack(w, watcher, {"#open", "#gone"})));
+    EXPECT_FALSE(watcher.waitForLine(QStringLiteral("^:alice!\\S+ JOIN :?#open$")).isNull());
+    ASSERT_NO_FATAL_FAILURE(sentSoFar(w, watcher));
+    EXPECT_FALSE(watcher.received().has(QStringLiteral("^:alice!\\S+ JOIN :?#gone$")));
+    EXPECT_EQ(savedList(), QStringLiteral("#open|"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChannelLeftWhileConnected,
+                         ::testing::Values(Leave::PartInItsWindow, Leave::RawLineOverTheHub),
+                         testName);
 
 TEST_F(ChannelsOverIrc, TheWindowsListFollowsRealWindowsAndAClickPicksByPosition) {
     ctx.settings().WriteSetting("ChanSettings", "CreateOnPM", "T");
