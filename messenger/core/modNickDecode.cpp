@@ -43,6 +43,12 @@ void modNickDecode::GetNickDesc(QString& nick, QString& status, quint8& icon) co
         icon = quint8(number);
         return;
     }
+    // The lists mark a friend who is not on the server so; no state list need know the tag
+    // (the member's own state menu offers only the list's states).
+    if (tag == QLatin1String("OFFLINE")) {
+        status = OfflineStatus();
+        icon = OfflineIcon;
+    }
 }
 
 void modNickDecode::LoadPerflixes() {

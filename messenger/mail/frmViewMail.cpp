@@ -79,8 +79,14 @@ void frmViewMail::DisplayFile(const QString& Filename) {
     // click, that is from outside.
     if (!MailFiles::isReceivedName(Filename))
         return unload();
-    TrapScope trap(m_context.errorTrap(), QStringLiteral("DisplayFile"));
     m_mailPath = m_context.path(QStringLiteral("Mail/") + Filename);
+    // Erased since the popup or the row asking for it was made: nothing to show, no error to
+    // report, and the list no longer offers it.
+    if (!QFile::exists(m_mailPath)) {
+        MessengerServices::run(m_context.services().RefreshMailList);
+        return unload();
+    }
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("DisplayFile"));
     MailReader::Mail mail;
     bool read = false;
     trap.step([&] {
@@ -133,6 +139,8 @@ void frmViewMail::pic_Click(int Index) {
             return;
         if (!QFile::remove(m_mailPath))
             throw MessengerError(53, QStringLiteral("File not found"));
+        // The Messages page drops the row, as its own delete does.
+        MessengerServices::run(m_context.services().RefreshMailList);
         unload();
     });
 }

@@ -14,14 +14,16 @@ namespace telvora {
 class MessengerContext;
 
 // The mail viewer ("View Message"): one received mail, marked read when it is shown. Reply opens
-// a compose window with the mail quoted; Erase deletes its file. A new viewer for every mail.
+// a compose window with the mail quoted; Erase deletes its file and refreshes the mail list. A
+// new viewer for every mail.
 class frmViewMail : public QWidget {
     Q_OBJECT
 public:
     explicit frmViewMail(MessengerContext& context, QWidget* parent = nullptr);
 
     // Shows the received mail `Filename` of Mail/ ("i1F.tqm") and marks it read. Any other name,
-    // and a file that is no received mail, closes the viewer without a word.
+    // a file that is no received mail, and a mail erased meanwhile (the mail list is refreshed)
+    // close the viewer without a word.
     void DisplayFile(const QString& Filename);
     // The buttons: 0 Reply, 1 Erase.
     void pic_Click(int Index);

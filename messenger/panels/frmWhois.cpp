@@ -5,6 +5,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/panels/WhoisView.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -125,10 +126,8 @@ void frmWhois::Display(const QString& Nick, const QStringList& Info) {
         label("lblSignon")->setText(v.signon);
         label("lblType")->setText(v.type);
     });
-    trap.step([&] {
-        show();
-        raise();
-    });
+    // The member asked for it: a window he minimised comes back, in front.
+    trap.step([&] { platform::ui::WindowFront::bringToFront(this); });
 }
 
 void frmWhois::Notice(const QString& Nickname, const QString& Command, const QString& Text) {

@@ -21,7 +21,8 @@ public:
 
     explicit frmWhois(MessengerContext& context, QWidget* parent = nullptr);
 
-    // Fills the window and shows it; an empty nick does nothing.
+    // Fills the window and brings it to the front, restored when minimised; an empty nick does
+    // nothing.
     void Display(const QString& Nick, const QStringList& Info);
     // A CTCP reply notice from `Nickname`; only replies from the nick shown count.
     void Notice(const QString& Nickname, const QString& Command, const QString& Text);

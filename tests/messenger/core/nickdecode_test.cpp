@@ -64,6 +64,8 @@ TEST(modNickDecode, GetNickDescLooksTheTagUpInTheKnownStates) {
         {"Nick[NEG]", "Nick", "Online", 3},
         {"Nick[BIG]", "Nick", "Big after all", 9}, // the broken record counts as absent
         {"[away]", "", "Away", 4},
+        // The lists' mark of a friend not on the server needs no record.
+        {"Nick[Offline]", "Nick", "Offline", 4},
     };
     for (const Case& c : cases) {
         const Desc r = describe(d, c.nick);

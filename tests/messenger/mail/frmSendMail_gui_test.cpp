@@ -215,7 +215,8 @@ TEST_F(Compose, ThePickerListsFriendsAndUsersAndHandsBackTheNick) {
     const telvora::UserListRows::Rows rows = users(picker)->rows().rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].key, "alice[Offline]");
-    EXPECT_EQ(rows[0].text, "Alice (Online)");
+    EXPECT_EQ(rows[0].text, "Alice (Offline)");
+    EXPECT_EQ(rows[0].icon, 4);
     EXPECT_EQ(rows[0].tag(), "@F|");
     EXPECT_EQ(rows[1].key, "BOB[AWAY]");
     EXPECT_EQ(rows[1].text, "Bob (Away)");

@@ -5,21 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QFile>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/TextCodec.h"
 #include "messenger/mail/MailTransport.h"
 #include "messenger/mail/frmMailPanel.h"
+#include "messenger/mail/frmViewMail.h"
 #include "messenger/main/MailWindows.h"
 #include "messenger/main/MessengerWindows.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestHome.h"
 
+using platform::ui::PromptAnswer;
 using telvora::Form1;
 using telvora::frmMailPanel;
+using telvora::frmViewMail;
 
 namespace {
 
@@ -58,6 +66,28 @@ protected:
         return out;
     }
     QLabel* statusLabel() const { return w.findChild<QLabel*>(QStringLiteral("Label9")); }
+    QStringList keys() {
+        QStringList out;
+        for (int i = 0; i < panel().ListView3()->topLevelItemCount(); ++i)
+            out << panel().ListView3()->topLevelItem(i)->data(0, Qt::UserRole).toString();
+        return out;
+    }
+    void select(const QString& key) {
+        QTreeWidget* list = panel().ListView3();
+        const qsizetype row = keys().indexOf(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        list->setCurrentItem(list->topLevelItem(int(row)));
+    }
+    // The viewers still open once those that closed themselves are gone.
+    QList<frmViewMail*> viewers() {
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<frmViewMail*> out;
+        for (frmViewMail* v : w.findChildren<frmViewMail*>())
+            if (v->isVisible())
+                out << v;
+        return out;
+    }
 
     testsupport::TestHome home;
     testsupport::PromptRecorder prompts;
@@ -130,4 +160,57 @@ TEST_F(MainWindowMail, TheCountsKeepTheirLineAndTheExchangeWritesOnlyItsOwn) {
     EXPECT_EQ(action->text(), "Message server busy. Checking messages");
     expectUrgentLine("SENDWAIAT");
     EXPECT_TRUE(prompts.asked().empty());
+}
+
+TEST_F(MainWindowMail, AnErasedMailLeavesTheListAndNothingOpensItAgain) {
+    for (const char* name : {"i1.tqm", "i2.tqm", "i3.tqm"})
+        received(name, false);
+    panel().RefreshMailList();
+    ASSERT_EQ(keys(), (QStringList{"i1.tqm", "i2.tqm", "i3.tqm"}));
+
+    // Erased from its viewer: the row goes with the file.
+    select("i1.tqm");
+    panel().ListView3_DblClick();
+    QList<frmViewMail*> open = viewers();
+    ASSERT_EQ(open.size(), 1);
+    prompts.script(PromptAnswer::Yes);
+    open.at(0)->pic_Click(1);
+    EXPECT_FALSE(QFile::exists(ctx.path("Mail/i1.tqm")));
+    EXPECT_EQ(keys(), (QStringList{"i2.tqm", "i3.tqm"}));
+    EXPECT_TRUE(viewers().isEmpty());
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    prompts.clear();
+
+    const std::function<void(const QString&)> popupClick = [this](const QString& name) {
+        telvora::MessengerServices::run(ctx.services().DisplayMail, name);
+    };
+    const std::function<void(const QString&)> rowDoubleClick = [this](const QString& name) {
+        select(name);
+        panel().ListView3_DblClick();
+    };
+    const struct {
+        const char* what;
+        const char* name;
+        bool goneSinceListed; // the file goes here, the page still listing it
+        const std::function<void(const QString&)>& ask;
+    } rows[] = {
+        {"the popup of the mail erased from its viewer", "i1.tqm", false, popupClick},
+        {"a popup for a listed mail that is gone", "i2.tqm", true, popupClick},
+        {"a double-click on a listed mail that is gone", "i3.tqm", true, rowDoubleClick},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString name = QString::fromLatin1(row.name);
+        if (row.goneSinceListed) {
+            ASSERT_TRUE(keys().contains(name));
+            ASSERT_TRUE(QFile::remove(ctx.path("Mail/" + name)));
+        }
+        row.ask(name);
+        // Nothing opens, no box, and the list no longer offers it.
+        EXPECT_TRUE(viewers().isEmpty());
+        EXPECT_TRUE(prompts.asked().empty()) << prompts.asked().front().text.toStdString();
+        EXPECT_FALSE(keys().contains(name));
+        prompts.clear();
+    }
+    EXPECT_TRUE(keys().isEmpty());
 }

@@ -1,18 +1,23 @@
-// The main window's "Users" tab: first and selected when the window loads, and a picture of it
-// and of the information window for the documentation.
+// The main window's "Users" tab: first and selected when the window loads, how friends show
+// there and in the recipient picker, and a picture of it and of the information window for the
+// documentation.
 #include "messenger/main/Form1.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include "messenger/core/MessengerContext.h"
 #include "messenger/irc/IRCServ.h"
+#include "messenger/mail/frmSelectUser.h"
+#include "messenger/panels/UserList.h"
 #include "messenger/panels/UsersPanel.h"
 #include "messenger/panels/frmWhois.h"
 #include "tests/support/PromptRecorder.h"
@@ -32,14 +37,37 @@ struct Window {
     MessengerContext ctx;
     Form1* w;
 
-    Window() {
+    // `states` goes after the known states the installation brings.
+    explicit Window(const QByteArray& states = {}) {
         ctx.ensureFolders();
+        QFile list(ctx.path("System/perflix.lst"));
+        EXPECT_TRUE(list.open(QIODevice::Append));
+        list.write(states);
+        list.close();
         ctx.nickDecode().LoadPerflixes();
         w = new Form1(ctx);
         w->Form_Load();
     }
     ~Window() { delete w; }
 };
+
+// The rows of a user list as the member sees them: the text, and the number of the state
+// picture shown ("?" for any other picture).
+QStringList shown(const UserList& list) {
+    QStringList out;
+    const QAbstractItemModel* model = list.ListView1()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex index = model->index(r, 0);
+        const QImage picture =
+            index.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        QString number = QStringLiteral("?");
+        for (int i = 1; i <= 7; ++i)
+            if (picture == UserList::stateIcon(i).toImage().convertToFormat(picture.format()))
+                number = QString::number(i);
+        out << index.data(Qt::DisplayRole).toString() + QStringLiteral(" #") + number;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -48,6 +76,58 @@ TEST(UsersTab, IsTheFirstTabAndSelectedAtLoad) {
     EXPECT_EQ(t.w->tabs().tabText(0), "Users");
     EXPECT_EQ(t.w->tabs().currentWidget(), &t.w->usersPanel());
     EXPECT_EQ(t.w->UserList1(), t.w->usersPanel().UserList1());
+}
+
+// A friend the server does not list shows offline in the Friends tab and in the recipient
+// picker: as the known states' OFFLINE record says when there is one, else "Offline" with the
+// grey figure of the "has gone offline" notice. The installation's list has no such record, and
+// the member's own state menu offers only the list's states.
+TEST(UsersTab, FriendsNotOnTheServerShowAsOffline) {
+    const struct {
+        const char* what;
+        QByteArray states; // after the installation's
+        bool online;
+        const char* row; // ann's row, and the number of its picture
+        const char* counter;
+    } cases[] = {
+        {"online", "", true, "Ann (Online) #3", "Friends: 1"},
+        {"online, with an OFFLINE record", "OFFLINE|Not here|6\r\n", true, "Ann (Online) #3",
+         "Friends: 1"},
+        {"offline, with an OFFLINE record", "OFFLINE|Not here|6\r\n", false, "Ann (Not here) #6",
+         "Friends: 0"},
+        {"offline, without one", "", false, "Ann (Offline) #4", "Friends: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window t(c.states);
+        t.ctx.services().FriendNicks = [&t] { return t.ctx.friends().FriendNicks; };
+        t.ctx.services().WhoUserList = [&t] { return t.w->usersPanel().UserList(); };
+        UserList::installFactory(t.ctx);
+        t.ctx.friends().FriendNicks = {"ann"};
+        QStringList reply{who("zed", "x")};
+        if (c.online)
+            reply << who("ann", "x");
+        t.w->usersPanel().IRCServ1_WHORespond(reply);
+
+        EXPECT_EQ(shown(*t.w->usersPanel().UserList2()), QStringList{c.row});
+        EXPECT_EQ(t.w->usersPanel().friendsText(), c.counter);
+        QObject owner;
+        frmSelectUser& picker = frmSelectUser::instance(t.ctx, nullptr);
+        picker.Display(&owner);
+        auto* pickerList = qobject_cast<UserList*>(picker.UserList1()->widget());
+        ASSERT_NE(pickerList, nullptr);
+        EXPECT_EQ(shown(*pickerList), (QStringList{c.row, "Zed (Online) #3"}));
+        delete &picker;
+
+        QStringList menu;
+        for (QAction* a : t.w->popStat())
+            if (a->isVisible())
+                menu << a->text();
+        const QStringList installed{"Away", "Do not disturb", "Be right back", "On the phone",
+                                    "Out to lunch"};
+        EXPECT_EQ(menu, c.states.isEmpty() ? installed : installed + QStringList{"Not here"});
+        EXPECT_TRUE(t.prompts.asked().empty());
+    }
 }
 
 // Not a check: with ARDOVAN_SCREENSHOT_DIR set (and a real display) it saves pictures of the

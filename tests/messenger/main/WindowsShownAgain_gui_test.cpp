@@ -16,7 +16,9 @@
 #include "messenger/mail/frmSelectUser.h"
 #include "messenger/main/AnnouncementWindows.h"
 #include "messenger/main/FileTransferWindows.h"
+#include "messenger/panels/UsersPanel.h"
 #include "messenger/panels/frmChanKey.h"
+#include "messenger/panels/frmWhois.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/TestHome.h"
 
@@ -45,6 +47,8 @@ TEST(WindowsShownAgain, AMinimisedWindowComesBackForTheNextRequest) {
     MessengerServices& services = ctx.services();
     QObject owner;
     frmChanKey* chanKey = new frmChanKey(ctx, [](const QString&) {});
+    UsersPanel users(ctx);
+    int whoisCount = 0;
 
     const struct {
         const char* what;
@@ -77,6 +81,14 @@ TEST(WindowsShownAgain, AMinimisedWindowComesBackForTheNextRequest) {
              frmSelectUser& picker = frmSelectUser::instance(ctx, nullptr);
              picker.Display(&owner);
              return &picker;
+         }},
+        // The member's "Info" on the next user fills the one information window.
+        {"user details",
+         [&]() -> QWidget* {
+             const QString nick = QStringLiteral("user%1").arg(++whoisCount);
+             users.IRCServ1_WhoisReply({QStringLiteral("~u"), QStringLiteral("h")}, nick);
+             EXPECT_EQ(users.whois()->nick(), nick);
+             return users.whois();
          }},
         {"announcements",
          [&]() -> QWidget* {
