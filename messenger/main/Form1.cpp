@@ -86,6 +86,10 @@ Form1::Form1(MessengerContext& context, QWidget* parent)
             Qt::DirectConnection);
     connect(m_irc, &IRCServ::YouChangeNick, this, &Form1::IRCServ1_YouChangeNick,
             Qt::DirectConnection);
+    connect(m_irc, &IRCServ::NicknameInUse, this, &Form1::IRCServ1_NicknameInUse,
+            Qt::DirectConnection);
+    connect(m_irc, &IRCServ::NicknameError, this, &Form1::IRCServ1_NicknameError,
+            Qt::DirectConnection);
     connect(m_irc, &IRCServ::GlobalUsers, this, &Form1::IRCServ1_GlobalUsers, Qt::DirectConnection);
     connect(m_irc, &IRCServ::MOTDReceived, this, &Form1::IRCServ1_MOTDReceived,
             Qt::DirectConnection);
@@ -213,6 +217,8 @@ void Form1::buildWidgets() {
     m_imgStat = new QLabel(this);
     m_label8 = new QLabel(Form1Logic::initialStatus(), this);
     m_label8->setTextFormat(Qt::PlainText);
+    // A refusal of the nick with the server's reason may not fit on one line.
+    m_label8->setWordWrap(true);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_imgStat);
     statusRow->addWidget(m_label8, 1);
@@ -460,6 +466,11 @@ void Form1::unload() {
 
 void Form1::IRCServ1_Logining() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_Logining"));
+    // The retry logs in with the same nick: the status keeps saying why the last login failed
+    // until the server welcomes us. Another nick is a new login.
+    if (m_nickRefused && m_refusedNick == m_irc->Nickname())
+        return;
+    m_nickRefused = false;
     trap.step([&] { m_label8->setText(Form1Logic::logingInStatus()); });
 }
 
@@ -472,6 +483,7 @@ void Form1::IRCServ1_SocketConnect() {
 void Form1::IRCServ1_LoginOK() {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_LoginOK"));
     const modDeclerations& g = m_context.globals();
+    m_nickRefused = false;
     trap.step([&] { m_irc->SendIRC(QStringLiteral("WHO")); });
     trap.step([&] { m_irc->SendIRC(QStringLiteral("LUSERS")); });
     trap.step([&] { setMailImages(true); });
@@ -504,12 +516,47 @@ void Form1::IRCServ1_SocketDisconnect() {
     trap.step([&] { m_tmrSysChanJoin.stop(); });
     trap.step([&] { m_tmMailRefresh.stop(); });
     trap.step([&] { m_channelsPanel->connectionLost(); });
-    trap.step([&] { m_label8->setText(Form1Logic::disconnectedStatus()); });
+    // The server drops a login whose nick it refused; the connection image says the link is
+    // down, the status still says why.
+    trap.step([&] {
+        if (!m_nickRefused)
+            m_label8->setText(Form1Logic::disconnectedStatus());
+    });
 }
 
 void Form1::IRCServ1_YouChangeNick(const QString& NewNick) {
     TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_YouChangeNick"));
     trap.step([&] { m_context.globals().MyNick = NewNick; });
+}
+
+void Form1::IRCServ1_NicknameInUse(QString& Alternate) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_NicknameInUse"));
+    // No other nick is offered: mail and the other members know the member by this one, and
+    // the retry asks for it again. A nick change refused while logged in leaves the old nick.
+    Q_UNUSED(Alternate);
+    if (m_irc->LogedIn)
+        return;
+    trap.step([&] { nickRefused(Form1Logic::nickInUseReason(m_irc->Nickname())); });
+}
+
+void Form1::IRCServ1_NicknameError(const QString& Text) {
+    TrapScope trap(m_context.errorTrap(), QStringLiteral("IRCServ1_NicknameError"));
+    if (m_irc->LogedIn)
+        return;
+    trap.step([&] { nickRefused(Text); });
+}
+
+void Form1::nickRefused(const QString& reason) {
+    const QString status = Form1Logic::nickRefusedStatus(reason);
+    m_label8->setText(status);
+    const QString nick = m_irc->Nickname();
+    if (m_nickRefused && m_refusedNick == nick)
+        return;
+    m_nickRefused = true;
+    m_refusedNick = nick;
+    m_context.globals().ShowPopup(MessengerInfo::productName(), status,
+                                  MessengerIcons::connectionImage(Form1Logic::ImageDisconnected), 0,
+                                  false, QString(), false, 0, 0);
 }
 
 void Form1::IRCServ1_GlobalUsers(const QString& Text) {

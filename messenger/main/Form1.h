@@ -131,6 +131,8 @@ public:
     void IRCServ1_LoginOK();
     void IRCServ1_SocketDisconnect();
     void IRCServ1_YouChangeNick(const QString& NewNick);
+    void IRCServ1_NicknameInUse(QString& Alternate);
+    void IRCServ1_NicknameError(const QString& Text);
     void IRCServ1_GlobalUsers(const QString& Text);
     void IRCServ1_MOTDReceived(const QString& Text);
     // Hands the message of the day to its window (loaded on first use).
@@ -162,6 +164,9 @@ private:
     void setConnectionImage(int index);
     void paintOwnState();
     void setMailImages(bool botThere);
+    // The server refused our nick at the login: the status line says why, and the member is
+    // told once for each run of refusals of one nick.
+    void nickRefused(const QString& reason);
     void layOutLists();
     void placeAtBottomRight();
     void applyTimerIntervals();
@@ -194,6 +199,9 @@ private:
     ChannelsPanel* m_channelsPanel = nullptr;
     // The joins of the last channel list wait in the IRC control's queue for the next login.
     bool m_joinsQueued = false;
+    // A run of refusals of the nick m_refusedNick lasts until the login or another nick.
+    bool m_nickRefused = false;
+    QString m_refusedNick;
     QLabel* m_label13 = nullptr;
     QLabel* m_label12 = nullptr;
 

@@ -21,6 +21,16 @@ public:
     static QString logingInStatus() { return QStringLiteral("Loging in..."); }
     static QString runningStatus() { return QStringLiteral("Telvora is Up and Running"); }
     static QString disconnectedStatus() { return QStringLiteral("Disconnected from IRC Server"); }
+    // While the server refuses our nick the status line says so and why: the server's own text
+    // (a missing or malformed nick), or ours for a nick someone holds.
+    static QString nickRefusedStatus(const QString& reason) {
+        const QString why = reason.trimmed();
+        const QString status = QStringLiteral("The server refuses the nick");
+        return why.isEmpty() ? status : status + QStringLiteral(": ") + why;
+    }
+    static QString nickInUseReason(const QString& nick) {
+        return QStringLiteral("Nickname %1 is in use").arg(nick);
+    }
     static QString initialGlobalUsers() { return QStringLiteral("Global users: ---"); }
     static QString initialMailStatus() { return QStringLiteral("No new messages"); }
     static QString reconnectReason() {

@@ -81,7 +81,7 @@ bool NgircdServer::writeConfig() {
         << "MaxConnectionsIP = 0\n"
         << "MaxPenaltyTime = 0\n"
         << "PingTimeout = 600\n"
-        << "PongTimeout = 600\n"
+        << "PongTimeout = " << m_options.pongTimeout << "\n"
         << "[Options]\n"
         << "PAM = no\n"
         << "Ident = no\n"

@@ -28,6 +28,9 @@ struct NgircdOptions {
     // The server sends a PING right after NICK and completes the login only once it is
     // answered: a way to see a PING before the login without waiting for an idle time-out.
     bool requireAuthPing = false;
+    // Seconds the server waits for a PONG, and for the next line of a connection that has not
+    // completed its login before it drops it (ngircd takes no less than 5).
+    int pongTimeout = 600;
 };
 
 // A real ngircd on a free loopback port with a generated configuration: long nicks allowed,
