@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/ServerList.h"
 #include "messenger/irc/IRCServ.h"
@@ -93,6 +95,10 @@ struct RefusalCase {
     QString status;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class NickRefusedNgircd : public ::testing::TestWithParam<RefusalCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString(); }
@@ -110,8 +116,9 @@ protected:
 TEST_P(NickRefusedNgircd, TheStatusSaysWhyAndOneNoticeComesUntilTheLogin) {
     const RefusalCase& c = GetParam();
     IrcPeer holder(c.nick);
-    if (c.heldByPeer)
+    if (c.heldByPeer) {
         ASSERT_TRUE(holder.login(server.host(), server.port()));
+    }
 
     Member m(server, c.nick);
     Form1& w = m.start();
