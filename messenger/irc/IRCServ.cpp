@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -389,11 +390,13 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
             writeLine(QStringLiteral("QUIT :") + withoutLineBreaks(QuitMessage));
             m_socket->flush();
             // Let the program run until the server closes the connection, for a bounded number
-            // of rounds; the wake-up timer keeps each round short when nothing else happens.
+            // of rounds and at most QuitWaitMs: on a link that carries nothing no close comes,
+            // and the rounds alone, each waiting for the wake-up timer, would last 11 s.
+            const QDeadlineTimer deadline(QuitWaitMs);
             QTimer wake;
             wake.start(1);
             for (int round = 0; round <= 10000; ++round) {
-                if (!self || !socketConnected())
+                if (!self || !socketConnected() || deadline.hasExpired())
                     break;
                 QCoreApplication::processEvents(QEventLoop::AllEvents |
                                                 QEventLoop::WaitForMoreEvents);

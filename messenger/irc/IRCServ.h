@@ -73,6 +73,9 @@ public:
     // client only after 120 s; a dead link is noticed within two minutes.
     static constexpr int PingAfterSilenceMs = 60000;
     static constexpr int LinkLostAfterPingMs = 60000;
+    // How long leaving waits for the server to close after the QUIT, at most: Exit must not
+    // hang on a link that carries nothing.
+    static constexpr int QuitWaitMs = 1000;
     // The socket error a link that went silent is reported with (Winsock's "timed out").
     static constexpr qint32 ErrLinkTimedOut = 10060;
 

@@ -1,8 +1,8 @@
 // A messenger that loses its server again and again (a flaky link, a server that restarts) must
 // not keep anything of the sessions that ended: its heap stays where it was after the first
-// few reconnects. A link that dies without a close (a wireless node gone) is noticed. The
-// messenger runs in a process of its own against a real ngircd, stopped and started on the same
-// port, or reached through a relay that freezes.
+// few reconnects. A link that dies without a close (a wireless node gone) is noticed, and Exit
+// on it ends at once. The messenger runs in a process of its own against a real ngircd, stopped
+// and started on the same port, or reached through a relay that freezes.
 #include "tests/support/IrcPeer.h"
 #include "tests/support/MessengerProcess.h"
 #include "tests/support/NgircdServer.h"
@@ -100,4 +100,18 @@ TEST(MessengerReconnect, AFrozenLinkIsNoticedAndTheMessengerRejoinsWhenItCarries
     // The old session's end reaches the server with the link; the new one joins again.
     EXPECT_TRUE(rig.sawJoin());
     EXPECT_TRUE(rig.messenger.quit());
+}
+
+TEST(MessengerReconnect, ExitEndsAtOnceOnAnyLinkAndTheQuitReachesTheServer) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen link" : "live link");
+        RelayedMessenger rig;
+        ASSERT_TRUE(rig.start()) << rig.messenger.output().join('\n').toStdString();
+        rig.relay.setFrozen(frozen);
+        // On a link that carries nothing no close answers the QUIT: the wait for it is short.
+        EXPECT_TRUE(rig.messenger.quit(4000));
+        rig.relay.setFrozen(false);
+        EXPECT_FALSE(
+            rig.watcher.waitForLine(QStringLiteral("^:Roamer!\\S+ QUIT :.*Bye bye!")).isNull());
+    }
 }
