@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -111,7 +112,8 @@ const char* const WhoisTemplate[] = {"{NICK}",     "{HOST}", "{REAL}",   "{CHANS
 IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_socket(new QTcpSocket(this)),
       m_tmrSend(makeTimer(100)), m_tmrLogin(makeTimer(1000)),
-      m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000)) {
+      m_tmrNickChangeEnforce(makeTimer(30000)), m_tmrRetry(makeTimer(10000)),
+      m_tmrPing(makeTimer(PingAfterSilenceMs)), m_tmrPingTimeout(makeTimer(LinkLostAfterPingMs)) {
     m_nickname = QStringLiteral("User") + QString::number(QRandomGenerator::global()->bounded(255));
     m_realName = m_nickname;
 
@@ -120,6 +122,11 @@ IRCServ::IRCServ(MessengerContext& context, QObject* parent)
     connect(m_tmrLogin, &QTimer::timeout, this, &IRCServ::tmrLogin_Timer);
     connect(m_tmrNickChangeEnforce, &QTimer::timeout, this, &IRCServ::tmrNickChangeEnforce_Timer);
     connect(m_tmrRetry, &QTimer::timeout, this, &IRCServ::tmrRetry_Timer);
+    // Restarted by every arrival rather than ticking: an idle link costs no wake-ups.
+    m_tmrPing->setSingleShot(true);
+    m_tmrPingTimeout->setSingleShot(true);
+    connect(m_tmrPing, &QTimer::timeout, this, &IRCServ::tmrPing_Timer);
+    connect(m_tmrPingTimeout, &QTimer::timeout, this, &IRCServ::tmrPingTimeout_Timer);
     connect(&m_context.slicedWork(), &SlicedWork::drained, this, &IRCServ::armDataPop);
 
     connect(m_socket, &QTcpSocket::connected, this, &IRCServ::Winsock1_Connect);
@@ -141,12 +148,20 @@ QTimer* IRCServ::makeTimer(int baseMs) {
     return t;
 }
 
+void IRCServ::scaleTimers(std::initializer_list<QTimer*> timers, double scale) {
+    for (QTimer* t : timers) {
+        const int base = t->property("baseInterval").toInt();
+        t->setInterval(std::max(1, int(std::lround(base * scale))));
+    }
+}
+
 void IRCServ::setTimerScale(double scale) {
     m_timerScale = scale > 0 ? scale : 1.0;
-    for (QTimer* t : {m_tmrSend, m_tmrLogin, m_tmrNickChangeEnforce, m_tmrRetry}) {
-        const int base = t->property("baseInterval").toInt();
-        t->setInterval(std::max(1, int(std::lround(base * m_timerScale))));
-    }
+    scaleTimers({m_tmrSend, m_tmrLogin, m_tmrNickChangeEnforce, m_tmrRetry}, m_timerScale);
+}
+
+void IRCServ::setLinkCheckScale(double scale) {
+    scaleTimers({m_tmrPing, m_tmrPingTimeout}, scale > 0 ? scale : 1.0);
 }
 
 bool IRCServ::isTimerActive(Timer timer) const {
@@ -162,6 +177,10 @@ bool IRCServ::isTimerActive(Timer timer) const {
         return m_tmrNickChangeEnforce->isActive();
     case Timer::Retry:
         return m_tmrRetry->isActive();
+    case Timer::Ping:
+        return m_tmrPing->isActive();
+    case Timer::PingTimeout:
+        return m_tmrPingTimeout->isActive();
     }
     return false;
 }
@@ -342,6 +361,8 @@ void IRCServ::Connect(const QString& Host, qint32 Port) {
 
 void IRCServ::openSocket(const QString& procedure) {
     closeSocket();
+    // The watch is the connection's: the next one starts it when it is up.
+    stopLinkCheck();
     TrapScope trap(m_context.errorTrap(), procedure);
     trap.step([&] {
         bool ok = false;
@@ -362,16 +383,20 @@ void IRCServ::closeSocket() {
 void IRCServ::Disconnect(const QString& QuitMessage) {
     QPointer<IRCServ> self(this);
     ++m_disconnectDepth;
+    // Leaving is no silence to ping about.
+    stopLinkCheck();
     trapped("Disconnect", [&] {
         if (socketConnected() && LogedIn) {
             writeLine(QStringLiteral("QUIT :") + withoutLineBreaks(QuitMessage));
             m_socket->flush();
             // Let the program run until the server closes the connection, for a bounded number
-            // of rounds; the wake-up timer keeps each round short when nothing else happens.
+            // of rounds and at most QuitWaitMs: on a link that carries nothing no close comes,
+            // and the rounds alone, each waiting for the wake-up timer, would last 11 s.
+            const QDeadlineTimer deadline(QuitWaitMs);
             QTimer wake;
             wake.start(1);
             for (int round = 0; round <= 10000; ++round) {
-                if (!self || !socketConnected())
+                if (!self || !socketConnected() || deadline.hasExpired())
                     break;
                 QCoreApplication::processEvents(QEventLoop::AllEvents |
                                                 QEventLoop::WaitForMoreEvents);
@@ -391,6 +416,7 @@ void IRCServ::Disconnect(const QString& QuitMessage) {
     m_parsing = false;
     stopDataPop();
     m_tmrNickChangeEnforce->stop();
+    stopLinkCheck();
     // A close notice handled during the wait runs a nested Disconnect: only the outermost one
     // tells the owner.
     if (--m_disconnectDepth == 0)
@@ -412,12 +438,16 @@ void IRCServ::Winsock1_Connect() {
         m_parsing = true;
         armDataPop();
         m_tmrRetry->stop();
+        linkAlive();
         Login();
     });
 }
 
 void IRCServ::Winsock1_DataArrival() {
-    m_inBuffer.append(m_socket->readAll());
+    const QByteArray data = m_socket->readAll();
+    if (!data.isEmpty() && m_socketLive)
+        linkAlive();
+    m_inBuffer.append(data);
     answerPings();
     armDataPop();
 }
@@ -480,10 +510,13 @@ void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error) {
     // The peer closing is the close notice's business.
     if (error == QAbstractSocket::RemoteHostClosedError || !m_socketLive)
         return;
+    linkLost(winsockNumber(error), m_socket->errorString());
+}
+
+void IRCServ::linkLost(qint32 number, const QString& description) {
     m_socketLive = false;
     QPointer<IRCServ> self(this);
-    const QString description = m_socket->errorString();
-    trapped("Winsock1_Error", [&] { emit SocketError(winsockNumber(error), description); });
+    trapped("Winsock1_Error", [&] { emit SocketError(number, description); });
     if (!self)
         return;
     Disconnect(QString());
@@ -493,6 +526,36 @@ void IRCServ::Winsock1_Error(QAbstractSocket::SocketError error) {
         m_tmrRetry->start();
     else
         m_tmrRetry->stop();
+}
+
+void IRCServ::linkAlive() {
+    m_tmrPingTimeout->stop();
+    // What arrives while we leave starts no new watch.
+    if (m_disconnectDepth == 0)
+        m_tmrPing->start();
+}
+
+void IRCServ::stopLinkCheck() {
+    m_tmrPing->stop();
+    m_tmrPingTimeout->stop();
+}
+
+void IRCServ::tmrPing_Timer() {
+    if (!m_socketLive || !socketConnected())
+        return;
+    // Any line that comes back proves the link, the PONG or another.
+    m_tmrPingTimeout->start();
+    trapped("tmrPing_Timer", [&] { SendIRC(QStringLiteral("PING :") + m_connectHost, true); });
+}
+
+void IRCServ::tmrPingTimeout_Timer() {
+    // The link carries nothing, yet no close or reset came: a socket error that the socket
+    // does not report.
+    if (!m_socketLive)
+        return;
+    // No QUIT can go out on it, nor a close come back.
+    closeSocket();
+    linkLost(ErrLinkTimedOut, QStringLiteral("Connection timed out"));
 }
 
 void IRCServ::tmrRetry_Timer() {

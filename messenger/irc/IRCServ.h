@@ -4,6 +4,7 @@
 #include "messenger/irc/IRCRelayPrefix.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <QAbstractSocket>
@@ -22,14 +23,15 @@ struct IRCLine;
 // The messenger's IRC client: one socket, five timers, one parsed line per tick of a fast
 // timer and one signal per server message. Lines sent before the login completes wait in a
 // queue and go out one per tick once the server has welcomed us; a lost connection is opened
-// again on a timer while Retry is set.
+// again on a timer while Retry is set. Two more timers watch a link that dies without a close:
+// after a silence the server is pinged, and no line back in time counts as a socket error.
 class IRCServ : public QObject {
     Q_OBJECT
 public:
     // The control's own error: a direct line with no connection.
     static constexpr qint32 ErrSocketNotConnected = 16776961; // &HFFFF01
 
-    enum class Timer { DataPop, Send, Login, NickChangeEnforce, Retry };
+    enum class Timer { DataPop, Send, Login, NickChangeEnforce, Retry, Ping, PingTimeout };
 
     // Errors go to the context's error trap.
     explicit IRCServ(MessengerContext& context, QObject* parent = nullptr);
@@ -66,10 +68,24 @@ public:
     // (at one line a 1 ms tick, half a second of them).
     static constexpr int EarlyPongBacklog = 500;
 
+    // A link silent this long gets a PING; no line at all within the second bound after it and
+    // the link counts as lost. A live server answers at once, and ngircd itself pings an idle
+    // client only after 120 s; a dead link is noticed within two minutes.
+    static constexpr int PingAfterSilenceMs = 60000;
+    static constexpr int LinkLostAfterPingMs = 60000;
+    // How long leaving waits for the server to close after the QUIT, at most: Exit must not
+    // hang on a link that carries nothing.
+    static constexpr int QuitWaitMs = 1000;
+    // The socket error a link that went silent is reported with (Winsock's "timed out").
+    static constexpr qint32 ErrLinkTimedOut = 10060;
+
     // Test hook: multiplies the intervals of the send, login, nick enforcement and retry
     // timers (the 1 ms parser tick stays as it is).
     void setTimerScale(double scale);
     double timerScale() const { return m_timerScale; }
+    // Test hook: multiplies the two bounds of the silent-link watch. Apart from the other
+    // timers: tests scripting a server that never answers a PING keep its full length.
+    void setLinkCheckScale(double scale);
 
     // Read-only views for the owner's status display and for tests.
     bool isTimerActive(Timer timer) const;
@@ -177,10 +193,18 @@ private:
     void tmrLogin_Timer();
     void tmrNickChangeEnforce_Timer();
     void tmrRetry_Timer();
+    void tmrPing_Timer();
+    void tmrPingTimeout_Timer();
+    // Something came from the server: the link lives, the silence starts again.
+    void linkAlive();
+    void stopLinkCheck();
     void Winsock1_Connect();
     void Winsock1_DataArrival();
     void Winsock1_Close();
     void Winsock1_Error(QAbstractSocket::SocketError error);
+    // The socket error path: the owner hears the error, the connection goes, the retry timer
+    // follows Retry.
+    void linkLost(qint32 number, const QString& description);
 
     // Closes and opens the socket to ConnectHost:ConnectPort; faults go to the trap under
     // `procedure`.
@@ -194,6 +218,7 @@ private:
     void sendMessage(const QString& command, const QString& target, const QString& Text,
                      bool IsSpecial);
     QTimer* makeTimer(int baseMs);
+    static void scaleTimers(std::initializer_list<QTimer*> timers, double scale);
     void replacePlaceholder(const QString& placeholder, const QString& value);
     static QStringList splitReply(const QString& buffer, const QString& separator);
 
@@ -211,6 +236,8 @@ private:
     QTimer* m_tmrLogin;
     QTimer* m_tmrNickChangeEnforce;
     QTimer* m_tmrRetry;
+    QTimer* m_tmrPing;
+    QTimer* m_tmrPingTimeout;
     double m_timerScale = 1.0;
 
     QString m_nickname;

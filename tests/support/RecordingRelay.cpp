@@ -1,5 +1,7 @@
 #include "tests/support/RecordingRelay.h"
 
+#include <utility>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -9,8 +11,12 @@ struct RecordingRelay::Pair {
     QTcpSocket* client = nullptr;
     QTcpSocket* server = nullptr;
     qsizetype record = 0;
-    // What the client sent before the server's side was up.
-    QByteArray early;
+    // Not handed on yet: what the client sent before the server's side was up or while frozen,
+    // and what the server sent while frozen.
+    QByteArray toServer;
+    QByteArray toClient;
+    // A side closed while frozen.
+    bool ended = false;
 };
 
 RecordingRelay::RecordingRelay(const QHostAddress& server, quint16 serverPort, QObject* parent)
@@ -23,6 +29,10 @@ RecordingRelay::RecordingRelay(const QHostAddress& server, quint16 serverPort, Q
 }
 
 RecordingRelay::~RecordingRelay() {
+    for (QTcpSocket* s : std::as_const(m_unborn)) {
+        s->abort();
+        delete s;
+    }
     const QList<Pair*> pairs = m_pairs;
     m_pairs.clear();
     for (Pair* p : pairs) {
@@ -50,8 +60,54 @@ QByteArray RecordingRelay::allTraffic() const {
     return all;
 }
 
+void RecordingRelay::setFrozen(bool frozen) {
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    if (frozen)
+        return;
+    const QList<Pair*> pairs = m_pairs;
+    for (Pair* p : pairs) {
+        if (p->ended)
+            closePair(p);
+        else
+            carry(p);
+    }
+    const QList<QTcpSocket*> unborn = m_unborn;
+    m_unborn.clear();
+    for (QTcpSocket* s : unborn) {
+        s->abort();
+        s->deleteLater();
+    }
+}
+
+void RecordingRelay::carry(Pair* p) {
+    if (m_frozen)
+        return;
+    if (!p->toServer.isEmpty() && p->server->state() == QAbstractSocket::ConnectedState) {
+        p->server->write(p->toServer);
+        p->toServer.clear();
+    }
+    if (!p->toClient.isEmpty()) {
+        p->client->write(p->toClient);
+        p->toClient.clear();
+    }
+}
+
+void RecordingRelay::sideEnded(Pair* p) {
+    if (m_frozen)
+        p->ended = true;
+    else
+        closePair(p);
+}
+
 void RecordingRelay::onNewConnection() {
     while (QTcpSocket* client = m_listener->nextPendingConnection()) {
+        if (m_frozen) {
+            client->setParent(nullptr);
+            m_unborn.append(client);
+            continue;
+        }
         auto* p = new Pair;
         p->client = client;
         client->setParent(nullptr);
@@ -65,23 +121,19 @@ void RecordingRelay::onNewConnection() {
         connect(client, &QTcpSocket::readyRead, this, [this, p] {
             const QByteArray data = p->client->readAll();
             m_records[p->record].toServer += data;
-            if (p->server->state() == QAbstractSocket::ConnectedState)
-                p->server->write(data);
-            else
-                p->early += data;
+            p->toServer += data;
+            carry(p);
         });
-        connect(p->server, &QTcpSocket::connected, this, [p] {
-            p->server->write(p->early);
-            p->early.clear();
-        });
+        connect(p->server, &QTcpSocket::connected, this, [this, p] { carry(p); });
         connect(p->server, &QTcpSocket::readyRead, this, [this, p] {
             const QByteArray data = p->server->readAll();
             m_records[p->record].toClient += data;
-            p->client->write(data);
+            p->toClient += data;
+            carry(p);
         });
         for (QTcpSocket* s : {p->client, p->server}) {
-            connect(s, &QTcpSocket::disconnected, this, [this, p] { closePair(p); });
-            connect(s, &QTcpSocket::errorOccurred, this, [this, p] { closePair(p); });
+            connect(s, &QTcpSocket::disconnected, this, [this, p] { sideEnded(p); });
+            connect(s, &QTcpSocket::errorOccurred, this, [this, p] { sideEnded(p); });
         }
         p->server->connectToHost(m_server, m_serverPort);
     }
@@ -95,9 +147,9 @@ void RecordingRelay::closePair(Pair* pair) {
     m_records[pair->record].toServer += fromClient;
     m_records[pair->record].toClient += fromServer;
     if (pair->server->state() == QAbstractSocket::ConnectedState)
-        pair->server->write(fromClient);
+        pair->server->write(pair->toServer + fromClient);
     if (pair->client->state() == QAbstractSocket::ConnectedState)
-        pair->client->write(fromServer);
+        pair->client->write(pair->toClient + fromServer);
     // What is still buffered goes on before each side is closed; the sockets go later, as this
     // runs inside one of their signals.
     for (QTcpSocket* s : {pair->client, pair->server}) {

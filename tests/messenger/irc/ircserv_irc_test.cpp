@@ -5,6 +5,7 @@
 #include "tests/support/IRCServRecorder.h"
 #include "tests/support/IrcPeer.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RecordingRelay.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using testsupport::IrcPeer;
 using testsupport::IRCServRecorder;
 using testsupport::NgircdOptions;
 using testsupport::NgircdServer;
+using testsupport::RecordingRelay;
 using testsupport::waitUntil;
 using Timer = IRCServ::Timer;
 
@@ -68,6 +70,34 @@ protected:
         o.motd.clear();
         return o;
     }
+};
+
+// The control reaches the server through a relay that the test freezes: a link that stops
+// carrying packets without a close or a reset. The silent-link watch runs at a hundredth of
+// its bounds, 0.6 s to the PING and 0.6 s more to the loss.
+class IRCServNgircdRelay : public IRCServNgircd {
+protected:
+    IRCServNgircdRelay() : relay(QHostAddress(server.host()), server.port()) {
+        irc.Retry = true;
+        irc.setLinkCheckScale(0.01);
+    }
+
+    void SetUp() override {
+        IRCServNgircd::SetUp();
+        ASSERT_TRUE(relay.isListening());
+    }
+
+    int pingsSent() const { return count(&RecordingRelay::Connection::toServer, "PING :"); }
+    int pongsReceived() const { return count(&RecordingRelay::Connection::toClient, " PONG "); }
+
+    int count(QByteArray RecordingRelay::Connection::*direction, const char* what) const {
+        int n = 0;
+        for (const RecordingRelay::Connection& c : relay.connections())
+            n += int((c.*direction).count(what));
+        return n;
+    }
+
+    RecordingRelay relay;
 };
 
 } // namespace
@@ -276,4 +306,34 @@ TEST_F(IRCServNgircd, ReconnectsAfterAServerRestartOnlyWhileRetryIsOn) {
     EXPECT_FALSE(irc.Connected);
     ASSERT_TRUE(server.start());
     EXPECT_EQ(rec.count("LoginOK"), 2);
+}
+
+TEST_F(IRCServNgircdRelay, AFrozenLinkIsLostWithinTheBoundAndTheLoginComesBackWithIt) {
+    irc.Connect(relay.host(), relay.port());
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("LoginOK")));
+    IrcPeer bob(QStringLiteral("bob"));
+    ASSERT_TRUE(bob.login(server.host(), server.port()));
+
+    // A live link that stays silent is pinged, and the answer keeps it: the watch starts over
+    // and pings again after the next silence.
+    ASSERT_TRUE(waitUntil([&] { return pongsReceived() >= 2; }));
+    EXPECT_EQ(rec.count("SocketDisconnect"), 0);
+    EXPECT_TRUE(irc.LogedIn);
+
+    // The link freezes: no close, no reset, only silence.
+    relay.setFrozen(true);
+    const int pingsBefore = pingsSent();
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("SocketDisconnect"), 1, 5000));
+    EXPECT_GT(pingsSent(), pingsBefore);
+    EXPECT_EQ(rec.last("SocketError").args, (QStringList{"10060", "Connection timed out"}));
+    EXPECT_FALSE(irc.Connected);
+    EXPECT_FALSE(irc.LogedIn);
+    EXPECT_FALSE(irc.isTimerActive(Timer::Ping));
+    EXPECT_FALSE(irc.isTimerActive(Timer::PingTimeout));
+
+    // What is said while the link is down waits for the next login.
+    irc.SendText(QStringLiteral("bob"), QStringLiteral("said while away"));
+    relay.setFrozen(false);
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("LoginOK"), 2, 10000));
+    EXPECT_FALSE(bob.waitForLine(QStringLiteral(" PRIVMSG bob :said while away$")).isNull());
 }

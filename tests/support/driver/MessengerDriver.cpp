@@ -104,6 +104,8 @@ void MessengerDriver::start() {
     m_entry->Init(own, PluginId);
     m_core->broadcast(hub::HubMenuRequest, hub::HubAddressCore, hub::HubAddressAll,
                       QStringLiteral("Core"));
+    if (Form1* main = telvora::mainWindow(*m_context))
+        main->IRCServ1().setLinkCheckScale(m_options.linkCheckScale);
 
     waitFor(
         [this] {

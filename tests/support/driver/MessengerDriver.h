@@ -73,6 +73,8 @@ public:
         QString nick;
         // The messenger's timers run at this multiple of their length.
         double timerScale = 1.0;
+        // The IRC control's watch over a silent link runs at this multiple of its bounds.
+        double linkCheckScale = 1.0;
         // Bound of every wait.
         int waitMs = 20000;
         // The peer address lookup service's port (0: the messenger's default).

@@ -2,6 +2,7 @@
 // given home, the IRC server on loopback, commands on standard input, answers on standard output.
 //   telvora_driver --home DIR --server 127.0.0.1:PORT --nick NICK [--timer-scale X] [--wait-ms N]
 //                  [--lookup-port N] [--transfer-port N] [--bind LOOPBACK-ADDRESS]
+//                  [--link-check-scale X]
 // The commands are those of MessengerDriver. End of input quits like "quit".
 #include "tests/support/driver/MessengerDriver.h"
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     }
     if (const QString scale = argument(args, QStringLiteral("--timer-scale")); !scale.isEmpty())
         options.timerScale = scale.toDouble();
+    if (const QString scale = argument(args, QStringLiteral("--link-check-scale"));
+        !scale.isEmpty())
+        options.linkCheckScale = scale.toDouble();
     if (const QString wait = argument(args, QStringLiteral("--wait-ms")); !wait.isEmpty())
         options.waitMs = wait.toInt();
     if (const QString port = argument(args, QStringLiteral("--lookup-port")); !port.isEmpty())
