@@ -48,4 +48,16 @@ void WindowFront::showInBackground(QWidget* window) {
         native->setProperty(NoActivationFlag, was ? QVariant(true) : QVariant());
 }
 
+void WindowFront::showOnTopInBackground(QWidget* window) {
+    if (!window)
+        return;
+    // A shown window keeps the state the member left it in; a hidden one minimised before must
+    // not come back as an icon only.
+    if (!window->isVisible() && window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    showInBackground(window);
+    // The window manager puts a window that does not take the focus below the one that has it.
+    window->raise();
+}
+
 } // namespace platform::ui
