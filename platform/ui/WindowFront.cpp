@@ -51,10 +51,12 @@ void WindowFront::showInBackground(QWidget* window) {
 void WindowFront::showOnTopInBackground(QWidget* window) {
     if (!window)
         return;
-    // A shown window keeps the state the member left it in; a hidden one minimised before must
-    // not come back as an icon only.
-    if (!window->isVisible() && window->isMinimized())
+    // A minimised window must not stay an icon only. It is mapped anew, as a hidden one is, so
+    // that the window manager sees the request not to focus it.
+    if (window->isMinimized()) {
+        window->hide();
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
     showInBackground(window);
     // The window manager puts a window that does not take the focus below the one that has it.
     window->raise();
