@@ -36,7 +36,8 @@ public:
         // Closes the window for good (deleted later).
         virtual void unloadWindow() = 0;
         // Makes the window the foreground window, shown and no longer minimised, with the
-        // keyboard in its input box.
+        // keyboard in its input box when it comes to the front (the window already active keeps
+        // the caret where the member put it).
         virtual void bringToFront() = 0;
         virtual bool isForeground() const = 0;
     };

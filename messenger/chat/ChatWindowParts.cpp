@@ -317,7 +317,13 @@ void ChatWindowParts::focusWindow() {
 }
 
 void ChatWindowParts::bringToFront() {
-    focusWindow();
+    // Text for the window the member is in leaves his caret where he put it (a selection in
+    // the log, a user picked in the list); only a window that comes to the front gets it in
+    // its input box.
+    if (isForeground())
+        WindowFront::bringToFront(m_window);
+    else
+        focusWindow();
 }
 
 bool ChatWindowParts::isForeground() const {

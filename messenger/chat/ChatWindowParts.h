@@ -98,6 +98,7 @@ public:
     void showWindow();
     void restoreWindow();
     void focusWindow();
+    // The same for text that arrived, but the window already active keeps its caret where it is.
     void bringToFront();
     // Shown without taking the keyboard, when it was hidden: for text that arrived.
     void showInBackground();

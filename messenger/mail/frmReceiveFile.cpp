@@ -71,9 +71,9 @@ void frmReceiveFile::refresh() {
     }
     if (d.visible && !isVisible()) {
         // A window the member minimised during the last transfer must not hide the next offer;
-        // the offer came unasked, so the keyboard stays where he types.
-        platform::ui::WindowFront::showRestored(this);
-        raise();
+        // the offer came unasked, so the keyboard stays where he types: a key meant for his chat
+        // must not press Accept.
+        platform::ui::WindowFront::showOnTopInBackground(this);
     } else if (!d.visible && isVisible()) {
         hide();
     }

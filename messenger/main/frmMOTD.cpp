@@ -4,6 +4,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/MessengerIcons.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -60,10 +61,8 @@ bool frmMOTD::Display(const QString& Text) {
     trap.step([&] { m_irc->Reset(); });
     for (const QString& line : Text.split(QStringLiteral("\r\n")))
         trap.step([&] { m_irc->AddIRCLine(line, 3, 2); });
-    trap.step([&] {
-        show();
-        raise();
-    });
+    // Every login brings it, a reconnect too: the keys of a member typing in a chat stay there.
+    trap.step([&] { platform::ui::WindowFront::showOnTopInBackground(this); });
     return true;
 }
 

@@ -106,7 +106,9 @@ void frmChanKey::Display() {
         KeyQueue = bar < 0 ? QString() : KeyQueue.mid(bar + 1);
         m_label1->setText(QStringLiteral("Please enter the key for channel ") + KeyChannel);
         m_text1->setText(m_context.settings().ReadSetting(KeysSection, KeyChannel, QString()));
-        platform::ui::WindowFront::bringToFront(this);
+        // A server's refusal brings the prompt up while the member may type elsewhere: what he
+        // types there must not go out as the key. The caret waits in the box for his click.
+        platform::ui::WindowFront::showOnTopInBackground(this);
         m_text1->setFocus();
         m_text1->selectAll();
     });

@@ -10,6 +10,7 @@
 #include "messenger/core/ErrorTrap.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/modTopMost.h"
+#include "platform/ui/WindowFront.h"
 
 namespace telvora {
 
@@ -88,8 +89,10 @@ void frmMsgBox::ShowNextMessage() {
 }
 
 void frmMsgBox::showOnTop() {
-    show();
+    // Top-most first: a window whose flags change while shown is shown anew, and would take the
+    // keyboard then. A server's answer must not take the keys of a member typing elsewhere.
     modTopMost::SetTopMost(this, true);
+    platform::ui::WindowFront::showOnTopInBackground(this);
 }
 
 void frmMsgBox::Timer1_Timer() {
@@ -98,7 +101,7 @@ void frmMsgBox::Timer1_Timer() {
             m_timer1.stop();
             return;
         }
-        show();
+        platform::ui::WindowFront::showOnTopInBackground(this);
         if (isHidden())
             return; // tried again at the next tick
         m_timer1.stop();

@@ -48,4 +48,18 @@ void WindowFront::showInBackground(QWidget* window) {
         native->setProperty(NoActivationFlag, was ? QVariant(true) : QVariant());
 }
 
+void WindowFront::showOnTopInBackground(QWidget* window) {
+    if (!window)
+        return;
+    // A minimised window must not stay an icon only. It is mapped anew, as a hidden one is, so
+    // that the window manager sees the request not to focus it.
+    if (window->isMinimized()) {
+        window->hide();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    showInBackground(window);
+    // The window manager puts a window that does not take the focus below the one that has it.
+    window->raise();
+}
+
 } // namespace platform::ui

@@ -19,6 +19,10 @@ public:
     // (_NET_WM_USER_TIME 0). Only this show: a later show of the same window takes the keyboard
     // again. A window already shown, minimised or not, is left as it is.
     static void showInBackground(QWidget* window);
+    // For a window that comes unasked but must be seen (an offer, a server's answer): shown, a
+    // minimised one restored as with showRestored, yet without the keyboard as with
+    // showInBackground, and raised above the other windows, not activated.
+    static void showOnTopInBackground(QWidget* window);
 };
 
 } // namespace platform::ui

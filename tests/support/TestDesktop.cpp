@@ -1,5 +1,6 @@
 #include "tests/support/TestDesktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,120 @@ QMargins TestDesktop::frameExtents(const QWidget& window) {
 
 QRect TestDesktop::frameOnScreen(const QWidget& window) {
     return window.geometry().marginsAdded(frameExtents(window));
+}
+
+bool TestDesktop::stackedAbove(const QWidget& window, const QWidget& other) {
+    Display* d = platform::ui::X11Desktop::qtDisplay();
+    if (!d || !window.windowHandle() || !other.windowHandle())
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int upper = -1, lower = -1;
+    // Bottom to top, the windows the window manager manages.
+    if (XGetWindowProperty(d, DefaultRootWindow(d),
+                           XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success) {
+        const auto* w = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (w[i] == Window(window.winId()))
+                upper = int(i);
+            if (w[i] == Window(other.winId()))
+                lower = int(i);
+        }
+    }
+    if (data)
+        XFree(data);
+    XWindowAttributes a;
+    const bool viewable =
+        XGetWindowAttributes(d, Window(window.winId()), &a) && a.map_state == IsViewable;
+    return viewable && upper >= 0 && lower >= 0 && upper > lower;
+}
+
+bool TestDesktop::type(const QString& text) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("type"), QStringLiteral("--delay"),
+                              QStringLiteral("20"), text}) == 0;
+}
+
+bool TestDesktop::pressKey(const QString& name) {
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name}) == 0;
+}
+
+bool TestDesktop::click(const QPoint& at) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(at.x()), QString::number(at.y()),
+                              QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+bool TestDesktop::pressButton(const QPoint& at) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(at.x()), QString::number(at.y()),
+                              QStringLiteral("mousedown"), QStringLiteral("1")}) == 0;
+}
+
+bool TestDesktop::releaseButton() {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mouseup"), QStringLiteral("1")}) == 0;
+}
+
+bool TestDesktop::windowManagerCaughtUp() {
+    Display* d = platform::ui::X11Desktop::qtDisplay();
+    if (!d)
+        return false;
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(d);
+    const bool answered = waitUntil(
+        [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data);
+            if (data)
+                XFree(data);
+            return count == 4;
+        },
+        10000);
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    return answered;
+}
+
+unsigned long TestDesktop::xInputFocus() {
+    Window focus = None;
+    int revert = 0;
+    if (Display* d = platform::ui::X11Desktop::qtDisplay())
+        XGetInputFocus(d, &focus, &revert);
+    return focus;
+}
+
+bool TestDesktop::keysGoTo(const QWidget& window) {
+    const auto focused = [&] {
+        return QApplication::activeWindow() == &window && xInputFocus() == Window(window.winId());
+    };
+    return waitUntil(focused, 10000) && windowManagerCaughtUp() && focused();
+}
+
+QString TestDesktop::missingForKeys() {
+    const QString missing = missingPrograms(false);
+    if (!missing.isEmpty())
+        return missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool not installed (scripts/setup installs it)");
+    return QString();
 }
 
 QString TestDesktop::rectText(const QRect& r) {

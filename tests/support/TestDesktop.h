@@ -62,6 +62,27 @@ public:
     static QMargins frameExtents(const QWidget& window);
     // The window with its frame, on the screen.
     static QRect frameOnScreen(const QWidget& window);
+    // Whether the window is mapped and openbox stacks it above `other` (_NET_CLIENT_LIST_STACKING).
+    static bool stackedAbove(const QWidget& window, const QWidget& other);
+
+    // In a role run, the member at the desktop: keys typed (xdotool "type"), one key pressed by
+    // its name ("Return"), a click at a point of the screen, the left button pressed there and
+    // held, and let go. They go where the X input focus is.
+    static bool type(const QString& text);
+    static bool pressKey(const QString& name);
+    static bool click(const QPoint& at);
+    static bool pressButton(const QPoint& at);
+    static bool releaseButton();
+    // openbox handles what reaches it in order: true once it has answered a request made now,
+    // so it is through with everything before it (a window's mapping and its focus among them).
+    static bool windowManagerCaughtUp();
+    // The window that has the X input focus (the window manager's word on it).
+    static unsigned long xInputFocus();
+    // Whether what the member types now reaches `window`: Qt calls it active, and the window
+    // manager, through with what came before, left the X input focus on it.
+    static bool keysGoTo(const QWidget& window);
+    // What a desktop with the member's keys needs that is not installed; empty when all is.
+    static QString missingForKeys();
     // "x y width height", the form role runs print rectangles in, and back.
     static QString rectText(const QRect& rect);
     static QRect rectFrom(const QString& text);

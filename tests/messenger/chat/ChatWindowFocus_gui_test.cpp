@@ -3,8 +3,9 @@
 // partner's window; a first message from another partner (or in a channel) opens a window of
 // its own. With "Do not take focus" ticked, or never stored, the new window shows behind and
 // his next keys still land in the window he types in; unticked, the new window takes the
-// foreground. The windows are shown by this binary run again on that desktop (the role is the
-// name of the case), which types with xdotool and prints where things ended.
+// foreground. Text for the window he is in, unticked, leaves his caret where he clicked it. The
+// windows are shown by this binary run again on that desktop (the role is the name of the case),
+// which types and clicks with xdotool and prints where things ended.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,29 +14,24 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "messenger/chat/IRCWin.h"
 #include "messenger/chat/frmChanChat.h"
 #include "messenger/chat/frmPM.h"
 #include "messenger/core/MessengerContext.h"
 #include "messenger/core/SettingsStore.h"
+#include "messenger/core/UserListControl.h"
 #include "messenger/core/modChanWinManager.h"
 #include "messenger/core/modWinManager.h"
 #include "messenger/panels/UserList.h"
 #include "messenger/panels/WindowsPanel.h"
-#include "platform/ui/X11Desktop.h"
 #include "tests/support/PromptRecorder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDesktop.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Wait.h"
-
-// After Qt and GoogleTest: Xlib's macros clash with names in their headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using namespace telvora;
 using testsupport::TestDesktop;
@@ -57,80 +53,14 @@ const Case Cases[] = {
     {"channel-unticked", true, "F", true},  // shown and in front
 };
 
-// Keys typed on the desktop, as a member types them: they go where the X input focus is.
-bool type(const QString& text) {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("type"), QStringLiteral("--delay"),
-                              QStringLiteral("20"), text}) == 0;
-}
-
-// A click of the member's mouse at a point of the screen.
-bool click(const QPoint& at) {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                              QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
-
-// openbox handles what reaches it in order: once it has answered a request made now, it is
-// through with everything before it, the new window's mapping and its focus among them.
-bool windowManagerCaughtUp() {
-    Display* d = platform::ui::X11Desktop::qtDisplay();
-    if (!d)
-        return false;
-    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = probe;
-    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
-    e.xclient.format = 32;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
-    XFlush(d);
-    const bool answered = testsupport::waitUntil(
-        [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(d, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &data);
-            if (data)
-                XFree(data);
-            return count == 4;
-        },
-        10000);
-    XDestroyWindow(d, probe);
-    XFlush(d);
-    return answered;
-}
-
-// The window that has the X input focus (the window manager's word on it).
-Window xInputFocus() {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(platform::ui::X11Desktop::qtDisplay(), &focus, &revert);
-    return focus;
-}
-
 // Which of the two windows has the X input focus.
 QString xFocus(const QWidget& a, const QWidget& b) {
-    const Window focus = xInputFocus();
-    if (focus == Window(a.winId()))
+    const unsigned long focus = TestDesktop::xInputFocus();
+    if (focus == a.winId())
         return QStringLiteral("A");
-    if (focus == Window(b.winId()))
+    if (focus == b.winId())
         return QStringLiteral("B");
     return QStringLiteral("other");
-}
-
-// Whether what the member types now reaches `window`: Qt calls it active, and the window
-// manager, through with what came before, left the X input focus on it.
-bool keysGoTo(const QWidget& window) {
-    const auto focused = [&] {
-        return QApplication::activeWindow() == &window && xInputFocus() == Window(window.winId());
-    };
-    return testsupport::waitUntil(focused, 10000) && windowManagerCaughtUp() && focused();
 }
 
 QString which(const QWidget* w, const QWidget& a, const QWidget& b) {
@@ -186,17 +116,7 @@ void openByText(MessengerContext& ctx, bool channel, QWidget** window, QLineEdit
     ASSERT_TRUE(b->isVisible());
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*b).isNull(); }, 10000));
-    ASSERT_TRUE(windowManagerCaughtUp());
-}
-
-// What a desktop for these tests needs that is not installed; empty when all is.
-QString missingOnTheDesktop() {
-    const QString missing = TestDesktop::missingPrograms(false);
-    if (!missing.isEmpty())
-        return missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        return QStringLiteral("xdotool not installed (scripts/setup installs it)");
-    return QString();
+    ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
 }
 
 // Runs one role on the desktop and reads what it printed, as a map from the first word of a
@@ -238,8 +158,8 @@ TEST(ChatWindowFocus, Role) {
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return QApplication::activeWindow() == a && a->Text1()->hasFocus(); }, 10000));
-    ASSERT_TRUE(keysGoTo(*a));
-    ASSERT_TRUE(type(QStringLiteral("abc")));
+    ASSERT_TRUE(TestDesktop::keysGoTo(*a));
+    ASSERT_TRUE(TestDesktop::type(QStringLiteral("abc")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return a->Text1()->text() == "abc"; }, 10000))
         << a->Text1()->text().toStdString();
 
@@ -255,7 +175,7 @@ TEST(ChatWindowFocus, Role) {
             },
             10000);
         // He answers at once: the caret waits in the new window's input line.
-        ASSERT_TRUE(type(QStringLiteral("xyz")));
+        ASSERT_TRUE(TestDesktop::type(QStringLiteral("xyz")));
         testsupport::waitUntil(
             [&] {
                 return a->Text1()->text().contains(QLatin1String("xyz")) ||
@@ -264,7 +184,7 @@ TEST(ChatWindowFocus, Role) {
             5000);
     } else {
         // The member goes on typing.
-        ASSERT_TRUE(type(QStringLiteral("xyz")));
+        ASSERT_TRUE(TestDesktop::type(QStringLiteral("xyz")));
         testsupport::waitUntil(
             [&] {
                 return a->Text1()->text().contains(QLatin1String("xyz")) ||
@@ -280,7 +200,7 @@ TEST(ChatWindowFocus, Role) {
 }
 
 TEST(ChatWindowFocus, TextOpensAWindowBehindTheOneTheMemberTypesIn) {
-    const QString missing = missingOnTheDesktop();
+    const QString missing = TestDesktop::missingForKeys();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     TestDesktop desktop(TestDesktop::Options{});
@@ -347,7 +267,7 @@ TEST(ChatWindowFocus, ComesBackRole) {
     page.resize(420, 320);
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(keysGoTo(page));
+    ASSERT_TRUE(TestDesktop::keysGoTo(page));
 
     // Text opens a window behind him.
     QWidget* b = nullptr;
@@ -362,7 +282,7 @@ TEST(ChatWindowFocus, ComesBackRole) {
         ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
                                             QStringLiteral("anyone?"), QString());
         ASSERT_TRUE(b->isVisible());
-        ASSERT_TRUE(windowManagerCaughtUp());
+        ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
         std::printf("reopened %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
     } else {
         // A private window he closes: hidden, with the box ticked.
@@ -371,23 +291,23 @@ TEST(ChatWindowFocus, ComesBackRole) {
     }
     page.RefreshWindows();
     ASSERT_EQ(page.ListView1().topLevelItemCount(), 1);
-    ASSERT_TRUE(windowManagerCaughtUp());
+    ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
     if (!c->hideInactive) {
-        ASSERT_TRUE(click(boxCentre(page.Check1())));
+        ASSERT_TRUE(TestDesktop::click(boxCentre(page.Check1())));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !page.Check1().isChecked(); }, 10000));
     }
     if (c->byCheckBox) {
         page.ListView1().setCurrentItem(page.ListView1().topLevelItem(0));
-        ASSERT_TRUE(click(boxCentre(page.Check1())));
+        ASSERT_TRUE(TestDesktop::click(boxCentre(page.Check1())));
     } else {
-        ASSERT_TRUE(click(rowCentre(page.ListView1(), 0)));
+        ASSERT_TRUE(TestDesktop::click(rowCentre(page.ListView1(), 0)));
     }
     testsupport::waitUntil([&] { return b->isVisible() && QApplication::activeWindow() == b; },
                            10000);
-    ASSERT_TRUE(windowManagerCaughtUp());
+    ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
 
     // He types his answer.
-    ASSERT_TRUE(type(QStringLiteral("xyz")));
+    ASSERT_TRUE(TestDesktop::type(QStringLiteral("xyz")));
     testsupport::waitUntil([&] { return bText->text().contains(QLatin1String("xyz")); }, 5000);
     std::printf("shown %s\n", b->isVisible() ? "yes" : "no");
     std::printf("active %s\n", qPrintable(which(QApplication::activeWindow(), page, *b)));
@@ -397,7 +317,7 @@ TEST(ChatWindowFocus, ComesBackRole) {
 }
 
 TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
-    const QString missing = missingOnTheDesktop();
+    const QString missing = TestDesktop::missingForKeys();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     TestDesktop desktop(TestDesktop::Options{});
@@ -415,5 +335,123 @@ TEST(ChatWindowFocus, AWindowTheMemberBringsBackTakesTheKeyboard) {
         EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("B"));
         EXPECT_EQ(seen.value(QStringLiteral("xfocus")), QStringLiteral("B"));
         EXPECT_EQ(seen.value(QStringLiteral("keysB")), QStringLiteral("xyz"));
+    }
+}
+
+namespace {
+
+// The member works in the window in front, "Do not take focus" unticked for it, in a part of it
+// other than the input line: he holds the button down in the log to select (letting it go hands
+// the keyboard back to the input line), or he clicked a user in the list. Text arrives for that
+// window meanwhile.
+struct CaretCase {
+    const char* name; // the role of the run on the desktop
+    bool channel;     // a channel window, else a private one
+    bool userList;    // he clicks into the channel's user list, else into the log
+};
+
+const CaretCase CaretCases[] = {
+    {"caret-private-log", false, false}, // his partner writes while he selects in the log
+    {"caret-channel-log", true, false},  // somebody writes in the channel
+    {"caret-channel-users", true, true}, // the same while he picks a user
+};
+
+// Which part of the window has the keyboard.
+QString caretIn(QWidget* focus, QWidget* log, QWidget* users, QLineEdit* input) {
+    if (focus == input)
+        return QStringLiteral("input");
+    if (focus && (focus == log || log->isAncestorOf(focus)))
+        return QStringLiteral("log");
+    if (focus && users && (focus == users || users->isAncestorOf(focus)))
+        return QStringLiteral("users");
+    return QStringLiteral("other");
+}
+
+} // namespace
+
+TEST(ChatWindowFocus, CaretRole) {
+    const CaretCase* c = nullptr;
+    for (const CaretCase& each : CaretCases)
+        if (TestDesktop::role() == QLatin1String(each.name))
+            c = &each;
+    if (!c)
+        GTEST_SKIP() << "only on the desktop of TextForTheWindowInFrontLeavesTheKeyboardWhereItIs";
+    Messenger m;
+    MessengerContext& ctx = m.ctx;
+    QWidget* window = nullptr;
+    QWidget* log = nullptr;
+    QWidget* users = nullptr;
+    QLineEdit* input = nullptr;
+    if (c->channel) {
+        ctx.settings().WriteSetting(QStringLiteral("ChanSettings"), QStringLiteral("NoFocus_#news"),
+                                    QStringLiteral("F"));
+        ctx.chanWinManager().StartChan(QStringLiteral("#news"));
+        auto* chan = dynamic_cast<frmChanChat*>(ctx.chanWinManager().ChanWindows(0));
+        ASSERT_NE(chan, nullptr);
+        window = chan;
+        log = chan->IRCWin1();
+        users = chan->UserList1()->widget();
+        input = chan->Text1();
+    } else {
+        ctx.settings().WriteSetting(QStringLiteral("PMSettings"), QStringLiteral("NoFocus_Bob"),
+                                    QStringLiteral("F"));
+        ctx.winManager().StartPM(QStringLiteral("bob"));
+        auto* pm = dynamic_cast<frmPM*>(ctx.winManager().PMWindows(0));
+        ASSERT_NE(pm, nullptr);
+        window = pm;
+        log = pm->IRCWin1();
+        input = pm->Text1();
+    }
+    ASSERT_TRUE(TestDesktop::keysGoTo(*window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !TestDesktop::frameExtents(*window).isNull(); },
+                                       10000));
+
+    QWidget* target = c->userList ? users : log;
+    const QPoint at = target->mapToGlobal(target->rect().center());
+    if (c->userList) {
+        ASSERT_TRUE(TestDesktop::click(at));
+    } else {
+        ASSERT_TRUE(TestDesktop::pressButton(at));
+    }
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != input && (focus == target || target->isAncestorOf(focus));
+        },
+        10000))
+        << caretIn(QApplication::focusWidget(), log, users, input).toStdString();
+    ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
+    std::printf("before %s\n", qPrintable(caretIn(QApplication::focusWidget(), log, users, input)));
+
+    if (c->channel)
+        ctx.chanWinManager().ChanDistribute(QStringLiteral("#news"), QStringLiteral("carol"),
+                                            QStringLiteral("hello all"), QString());
+    else
+        ctx.winManager().PMDistribute(QStringLiteral("bob"), QStringLiteral("hello again"),
+                                      QString());
+    ASSERT_TRUE(TestDesktop::windowManagerCaughtUp());
+    QApplication::processEvents();
+    std::printf("active %s\n", QApplication::activeWindow() == window ? "A" : "other");
+    std::printf("after %s\n", qPrintable(caretIn(QApplication::focusWidget(), log, users, input)));
+    std::fflush(stdout);
+    if (!c->userList) {
+        ASSERT_TRUE(TestDesktop::releaseButton());
+    }
+}
+
+TEST(ChatWindowFocus, TextForTheWindowInFrontLeavesTheKeyboardWhereItIs) {
+    const QString missing = TestDesktop::missingForKeys();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    TestDesktop desktop(TestDesktop::Options{});
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorString().toStdString();
+    for (const CaretCase& c : CaretCases) {
+        SCOPED_TRACE(c.name);
+        QMap<QString, QString> seen;
+        ASSERT_NO_FATAL_FAILURE(runRole(desktop, "ChatWindowFocus.CaretRole", c.name, &seen));
+        const QString part = c.userList ? QStringLiteral("users") : QStringLiteral("log");
+        EXPECT_EQ(seen.value(QStringLiteral("before")), part);
+        EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("A"));
+        EXPECT_EQ(seen.value(QStringLiteral("after")), part);
     }
 }
