@@ -169,6 +169,17 @@ bool TestDesktop::startProgram(std::unique_ptr<QProcess>& process, const QString
     return true;
 }
 
+QMap<QString, QString> TestDesktop::readings(const QByteArray& output) {
+    QMap<QString, QString> seen;
+    for (const QByteArray& line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        if (space > 0)
+            seen.insert(text.left(space), text.mid(space + 1));
+    }
+    return seen;
+}
+
 QByteArray TestDesktop::runRole(const QString& testName, const QString& role, QString* failure,
                                 int timeoutMs) const {
     QProcess run;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QMap>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -54,6 +55,8 @@ public:
     // says why, with its output).
     QByteArray runRole(const QString& testName, const QString& role, QString* failure,
                        int timeoutMs = 60000) const;
+    // A role's output read as "name value" lines, the later line of a name winning.
+    static QMap<QString, QString> readings(const QByteArray& output);
     // The role this run of the binary was started for; empty in a normal run.
     static QString role();
 

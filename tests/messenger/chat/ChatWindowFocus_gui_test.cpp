@@ -126,12 +126,7 @@ void runRole(const TestDesktop& desktop, const char* test, const char* role,
     QString failure;
     const QByteArray output = desktop.runRole(QLatin1String(test), QLatin1String(role), &failure);
     ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
-    for (const QByteArray& line : output.split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        if (space > 0)
-            seen->insert(text.left(space), text.mid(space + 1));
-    }
+    *seen = TestDesktop::readings(output);
     ASSERT_TRUE(seen->contains(QStringLiteral("active"))) << output.toStdString();
 }
 

@@ -176,13 +176,7 @@ TEST(UnaskedWindows, AWindowThatArrivesLeavesTheKeyboardInTheChat) {
         const QByteArray output =
             desktop.runRole(QStringLiteral("UnaskedWindows.Role"), QLatin1String(c.name), &failure);
         ASSERT_FALSE(output.isEmpty()) << failure.toStdString();
-        QMap<QString, QString> seen;
-        for (const QByteArray& l : output.split('\n')) {
-            const QString text = QString::fromUtf8(l);
-            const qsizetype space = text.indexOf(QLatin1Char(' '));
-            if (space > 0)
-                seen.insert(text.left(space), text.mid(space + 1));
-        }
+        const QMap<QString, QString> seen = TestDesktop::readings(output);
         EXPECT_EQ(seen.value(QStringLiteral("shown")), QStringLiteral("above"));
         EXPECT_EQ(seen.value(QStringLiteral("line")), QStringLiteral("PRIVMSG Bob :hi there"));
         EXPECT_EQ(seen.value(QStringLiteral("active")), QStringLiteral("chat"));
